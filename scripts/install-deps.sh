@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what Quillmere needs to build, test and render documents on Debian.
+# Idempotent: packages already present are skipped.
+set -euo pipefail
+pkgs=(build-essential cmake pkg-config git
+      libmspack-dev liblitehtml-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev
+      qt6-base-dev libgtest-dev libgmock-dev fp-utils libxml2-utils python3
+      libreoffice-writer-nogui poppler-utils xvfb xauth fonts-dejavu-core fonts-noto-cjk)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

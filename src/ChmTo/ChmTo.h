@@ -1,0 +1,212 @@
+#pragma once
+// The project loader (Tchm) and the converter (Tchm2word): loading a help file, collecting its
+// pages, distilling topics, numbering chapters and rewriting pages for the document.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HTMLProcess/HTMLProcess.h"
+#include "platform/StringList.h"
+#include "platform/Text.h"
+
+namespace qm {
+
+// ---- Table of contents ------------------------------------------------------------------
+
+struct TTitleList {
+  String Topic;
+  int Index = 0;
+  int Level = 0;
+  String Url;
+  int Icon = 0;
+  int Status = 0;  // 0 local page, 2 heading only, 3 web link
+  String Keywords;
+  String ContextNumber;
+  String ChapterNumber;
+  String Bookmark;
+};
+
+class TTitleLists {
+ public:
+  TTitleLists() : Urls(true, false, true) {}
+  int Count() const { return int(items_.size()); }
+  TTitleList* Items(int i) const { return items_.at(size_t(i)).get(); }
+  TTitleList* Add(std::unique_ptr<TTitleList> e) {
+    items_.push_back(std::move(e));
+    return items_.back().get();
+  }
+  void initializeUrls();
+  TTitleList* GetItemByUrl(const String& url) const;
+
+  TStringList<TTitleList> Urls;  // lower-cased Url -> entry; sorted, case-insensitive, no duplicates
+
+ private:
+  std::vector<std::unique_ptr<TTitleList>> items_;
+};
+
+// ---- Project loader ---------------------------------------------------------------------
+
+class Tchm {
+ public:
+  Tchm();
+  virtual ~Tchm();
+
+  TTitleLists List;
+  Bytes rTitle;
+  Bytes rDefaultPage;
+  int rCodePage = 0;
+  String LangID;
+  String Title;
+  String DefaultPage;
+  int CodePage = 0;
+  String hhcFile;
+  String hhkFile;
+  String rootFolder;  // backslash form, ends with a backslash
+  String DefaultWindow;
+  TStringList<> Context;
+  String chmFile;
+  String FileName;
+
+  // Reads title, default topic and language from the help file's system records.
+  void LoadFromCHM(const String& ChmFile);
+  // Extracts chmFile into rootFolder and reads the contents and index into List.
+  void decompile();
+  // Sitemap readers (contents, index) with CodePage.
+  void LoadContents(const String& hhc);
+  void LoadIndex(const String& hhk);
+};
+
+// ---- Topic file model -------------------------------------------------------------------
+
+class Tchm2word;
+
+struct TBookmark {
+  String Name;
+  String Title;
+  int Position = 0;
+};
+
+class TBookmarks {
+ public:
+  int Count() const { return int(items_.size()); }
+  TBookmark* Items(int i) const { return items_.at(size_t(i)).get(); }
+  TBookmark* Add(std::unique_ptr<TBookmark> b) {
+    items_.push_back(std::move(b));
+    return items_.back().get();
+  }
+  TBookmark* GetItemByName(const String& name) const;
+  int GetItemIdByName(const String& name) const;
+  void Sort();
+
+ private:
+  std::vector<std::unique_ptr<TBookmark>> items_;
+};
+
+class TChmTopicFile {
+ public:
+  TChmTopicFile();
+  TChmTopicFile(const String& TopicFile, const String& Title, Tchm2word* Owner);
+
+  Tchm2word* Owner = nullptr;
+  String Filename;
+  TStringList<> Anchors{true, false, true};
+  TBookmarks Bookmarks;
+  int QuoteCount = 0;
+  String BeforeBody;
+  String Body;
+  String AfterBody;
+  String Title1;
+  String Title2;
+  String Title3;
+  bool InTag = false;
+  bool IsTagName = false;
+  bool IsStartTag = false;
+  bool FindText = false;
+  String TagAll;
+  String TagName;
+  String Text;
+  int CurrentIndex = 0;
+  int i = 0;
+  int L = 0;
+  int h = 0;
+  int SamePointH = 0;
+  int SamePointL = 0;
+  bool TitleFound = false;
+  THtmlTags Tags;
+  THtmlTag* T = nullptr;
+
+  void IniticalizeTags();
+  bool IsSimilar(const String& S1, const String& S2);
+  bool IsTitle(const String& Str);
+  int SearchUp();
+  int SearchDown();
+  String Distiller();
+  void FindAnchors();
+  void ProcessBookmarks();
+  void SplitFileByBookmark();
+};
+
+class TChmTopicFileList {
+ public:
+  int Count() const { return int(items_.size()); }
+  TChmTopicFile* Items(int i) const { return items_.at(size_t(i)).get(); }
+  TChmTopicFile* Add(std::unique_ptr<TChmTopicFile> f) {
+    items_.push_back(std::move(f));
+    return items_.back().get();
+  }
+  TChmTopicFile* GetItemByFilename(const String& FileName) const;
+
+ private:
+  std::vector<std::unique_ptr<TChmTopicFile>> items_;
+};
+
+// Section-cutting helpers (free functions of the splitting code).
+String ExtractBookmarkSection(const String& section, const String& title);
+bool IsSimilarTitle(const String& blockText, const String& title);
+String RepairTableEdges(const String& text);
+// Style-sheet rewrite of one text.
+String UnhideAndLeftAlign(const String& text);
+
+// ---- Converter ----------------------------------------------------------------------------
+
+class Tchm2word : public Tchm {
+ public:
+  Tchm2word();
+  ~Tchm2word() override;
+
+  TStringList<TTitleList> Files{true, false, true};
+  bool AddHint = false;
+  String HintFormat;
+  bool Discard = false;
+  String Addenda;
+  TStringList<TTitleList> NonTocicFiles{true, false, true};
+  TStringList<> CSSFiles{true, false, true};
+  TChmTopicFileList TopicList;
+
+  // The help file the user chose (the job works on a temporary copy in chmFile): links of the
+  // "ms-its:" and "mk:@MSITStore:" forms naming it, or a help file beside it, are compared
+  // against this name and folder. Empty means chmFile itself.
+  String SourceChmFile;
+
+  // Page collection and URL resolution.
+  void FillFileList();
+  void GetLinkPages(const String& f);
+  String ProcessDecompiledUrl(const String& Url, const String& CurrentUrl);
+  bool IsOutOfRootfolder(const String& url);
+  String ProcessSCR(const String& S, const String& CurrentUrl);
+  void ProcessTocLink();
+  // Style sheets.
+  void ChangeCSS();
+  // Shared blocks and pages outside the contents.
+  void RemoveSame();
+  void NonTocFileToToc();
+  // Numbering.
+  void GetChapterNumber();
+  void GetBookmark();
+  // Final page rewrite.
+  String DistillPages();
+  String ChangeUrlBookmark(const String& str, TTitleList* Base);
+  void ProcessTocLink2();
+};
+
+}  // namespace qm

@@ -1,0 +1,64 @@
+// quillmere: converts a compiled HTML Help file (.chm) into one Word document.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+
+#ifndef QM_VERSION
+#define QM_VERSION "0.0.0"
+#endif
+
+namespace qm::cli {
+
+namespace {
+std::vector<Command>& Registry() {
+  static std::vector<Command> r;
+  return r;
+}
+}  // namespace
+
+void RegisterCommand(const Command& c) { Registry().push_back(c); }
+const std::vector<Command>& Commands() { return Registry(); }
+void PrintError(const std::string& message) { std::fprintf(stderr, "quillmere: %s\n", message.c_str()); }
+
+}  // namespace qm::cli
+
+namespace {
+
+void PrintHelp(FILE* out) {
+  std::fprintf(out,
+               "Usage: quillmere COMMAND [ARGS]\n"
+               "Turns a compiled HTML Help file (.chm) into one Word document.\n\n"
+               "Commands:\n");
+  for (const auto& c : qm::cli::Commands())
+    std::fprintf(out, "  quillmere %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
+  std::fprintf(out,
+               "\n  quillmere --help      this text\n"
+               "  quillmere --version   the program's version\n"
+               "\nRun 'quillmere COMMAND --help' for the options of one command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintHelp(stderr);
+    return qm::cli::kExitUsage;
+  }
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintHelp(stdout);
+    return qm::cli::kExitOk;
+  }
+  if (first == "--version" || first == "-V") {
+    std::printf("quillmere %s\n", QM_VERSION);
+    return qm::cli::kExitOk;
+  }
+  for (const auto& c : qm::cli::Commands()) {
+    if (c.name == first) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  qm::cli::PrintError("unknown command '" + first + "' (see quillmere --help)");
+  return qm::cli::kExitUsage;
+}
