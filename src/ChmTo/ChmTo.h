@@ -2,6 +2,7 @@
 // The project loader (Tchm) and the converter (Tchm2word): loading a help file, collecting its
 // pages, distilling topics, numbering chapters and rewriting pages for the document.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,27 @@ class Tchm2word : public Tchm {
   // Final page rewrite.
   String DistillPages();
   String ChangeUrlBookmark(const String& str, TTitleList* Base);
+  // The new value of one attribute of an A tag in Base's page; Pending is the chapter number
+  // of the hyperlink being read (set for a link to another topic, cleared for an unknown one).
+  String RewriteAttributeValue(const String& N, const String& V, TTitleList* Base,
+                               std::optional<String>& Pending);
   void ProcessTocLink2();
+
+  // A section file of a cut page, the entry that shows it and the anchors it holds. Filled by
+  // DistillPages, so that section files are rewritten like whole pages and links into a cut
+  // page land on the section that holds their anchor.
+  struct TSectionFile {
+    TChmTopicFile* Page = nullptr;
+    int Index = 0;               // the bookmark's index in Position order
+    String FileName;             // full path
+    TTitleList* Entry = nullptr;  // first entry in contents order that shows it
+    TStringList<> Anchors{true, false, true};
+  };
+  std::vector<std::unique_ptr<TSectionFile>> SectionFiles;
 };
+
+// The section file of bookmark index x of a page: the path without its extension, "_", x and
+// the extension ("dir\topic.htm", 1 -> "dir\topic_1.htm").
+String SectionFileName(const String& path, int x);
 
 }  // namespace qm

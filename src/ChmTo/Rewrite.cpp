@@ -1,0 +1,331 @@
+// The last rewrite of every page shown by the contents: links to other topics become links to
+// their bookmarks, anchors get names that cannot clash between topics, and a hint with the
+// target's chapter number may follow each such link. Entries that point into a cut page are
+// then pointed at its section files.
+#include <string>
+
+#include "ChmTo/ChmTo.h"
+#include "HTMLProcess/functions.h"
+
+namespace qm {
+
+namespace {
+
+String Decimal(int n) { return U(std::to_string(n)); }
+
+// The extension as the help system's paths have it: from the last '.', '\' or ':' when that
+// character is a '.', otherwise none.
+size_t ExtensionStart(const String& path) {
+  const size_t p = path.find_last_of(u".\\:");
+  return (p != String::npos && path[p] == u'.') ? p : path.size();
+}
+
+// Up to and including the last backslash.
+String FolderOf(const String& path) {
+  const size_t p = path.rfind(u'\\');
+  return p == String::npos ? String() : path.substr(0, p + 1);
+}
+
+// Replaces every occurrence of what (A-Z compared without case) by with; replaced text is not
+// searched again.
+String ReplaceIgnoringCase(const String& text, const String& what, const String& with) {
+  if (what.empty()) return text;
+  const String hay = LowerAscii(text);
+  const String needle = LowerAscii(what);
+  String out;
+  size_t from = 0;
+  for (size_t p = hay.find(needle); p != String::npos; p = hay.find(needle, from)) {
+    out.append(text, from, p - from);
+    out += with;
+    from = p + needle.size();
+  }
+  out.append(text, from, String::npos);
+  return out;
+}
+
+// Both the English placeholder and the one in the default hint format of the settings stand
+// for the target's chapter number.
+String HintText(const String& format, const String& chapterNumber) {
+  String s = ReplaceIgnoringCase(format, u"[Title No.]", chapterNumber);
+  return ReplaceIgnoringCase(s, u"[\u6807\u9898\u7f16\u53f7]", chapterNumber);
+}
+
+// A contents url that stays inside the work folder: relative, no drive or scheme, and its ".."
+// steps never climb above the start. Only such urls are read and written back.
+bool StaysInsideRoot(const String& url) {
+  if (url.empty() || url[0] == u'\\' || url[0] == u'/' || url.find(u':') != String::npos) return false;
+  int depth = 0;
+  size_t start = 0;
+  while (start <= url.size()) {
+    size_t end = url.find_first_of(u"\\/", start);
+    if (end == String::npos) end = url.size();
+    const String seg = url.substr(start, end - start);
+    if (seg == u"..") {
+      if (--depth < 0) return false;
+    } else if (!seg.empty() && seg != u".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool HasAnchor(const TStringList<>& anchors, const String& f) { return !f.empty() && anchors.IndexOf(f) >= 0; }
+
+}  // namespace
+
+String SectionFileName(const String& path, int x) {
+  const size_t e = ExtensionStart(path);
+  return path.substr(0, e) + u"_" + Decimal(x) + path.substr(e);
+}
+
+namespace {
+
+// Where a link into a cut page lands: the section of the bookmark the fragment names, else the
+// first section holding an anchor of that name. Null when neither exists.
+const Tchm2word::TSectionFile* SectionForFragment(const Tchm2word& conv, const TChmTopicFile* page,
+                                                  const String& f) {
+  if (!page || f.empty()) return nullptr;
+  const int x = page->Bookmarks.GetItemIdByName(f);
+  if (x >= 0) {
+    for (const auto& s : conv.SectionFiles)
+      if (s->Page == page && s->Index == x) return s.get();
+  }
+  const Tchm2word::TSectionFile* best = nullptr;
+  for (const auto& s : conv.SectionFiles)
+    if (s->Page == page && HasAnchor(s->Anchors, f) && (!best || s->Index < best->Index)) best = s.get();
+  return best;
+}
+
+// The first section of a cut page, for links to a cut page that no entry shows whole.
+const Tchm2word::TSectionFile* FirstSection(const Tchm2word& conv, const TChmTopicFile* page) {
+  const Tchm2word::TSectionFile* best = nullptr;
+  for (const auto& s : conv.SectionFiles)
+    if (s->Page == page && (!best || s->Index < best->Index)) best = s.get();
+  return best;
+}
+
+const Tchm2word::TSectionFile* SectionShownBy(const Tchm2word& conv, const TTitleList* entry) {
+  for (const auto& s : conv.SectionFiles)
+    if (s->Entry == entry) return s.get();
+  return nullptr;
+}
+
+String LinkTo(const TTitleList* entry, const String& f, bool withFragment) {
+  String v = u"#" + entry->Bookmark;
+  if (withFragment) v += u"_" + f;
+  return v;
+}
+
+}  // namespace
+
+String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitleList* Base,
+                                        std::optional<String>& Pending) {
+  if (SameText(N, u"name")) {
+    if (V.empty()) return V;
+    return Base->Bookmark + u"_" + (V[0] == u'#' ? V.substr(1) : V);
+  }
+  if (!SameText(N, u"href")) return V;
+
+  const UrlParts parts = SplitUrlAnchor(V);
+  const String& P = parts.FileName;
+  const String& F = parts.Anchor;
+  // The page part of Base's url: a section entry still carries its fragment here.
+  const String baseUrl = SplitUrlAnchor(Base->Url).FileName;
+
+  if (!P.empty()) {
+    if (P.find(u':') != String::npos) return V;  // web, mail, help-file or absolute address
+    const String Q = P[0] == u'/' ? UrlToPath(P.substr(1)) : NormalizePath(FolderOf(baseUrl) + UrlToPath(P));
+    TTitleList* entry = List.GetItemByUrl(Q);
+    const TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + Q);
+    // A cut page: a fragment lands on the section that holds it, unless the link comes from
+    // the entry that shows the whole page, which keeps its own copy of the anchor.
+    if (entry != Base) {
+      if (const TSectionFile* s = SectionForFragment(*this, page, F)) {
+        Pending = s->Entry->ChapterNumber;
+        return LinkTo(s->Entry, F, HasAnchor(s->Anchors, F));
+      }
+    }
+    if (entry) {
+      Pending = entry->ChapterNumber;
+      return LinkTo(entry, F, page && HasAnchor(page->Anchors, F));
+    }
+    if (const TSectionFile* s = FirstSection(*this, page)) {
+      Pending = s->Entry->ChapterNumber;
+      return LinkTo(s->Entry, F, false);
+    }
+    Pending.reset();
+    return V;
+  }
+
+  if (F.empty()) return V;
+  // A link inside the page itself gets no hint. In a section file it may reach into another
+  // section of the same page, which is another topic and so gets one.
+  if (const TSectionFile* own = SectionShownBy(*this, Base)) {
+    const TSectionFile* s = SectionForFragment(*this, own->Page, F);
+    if (s && s->Entry != Base) {
+      Pending = s->Entry->ChapterNumber;
+      return LinkTo(s->Entry, F, HasAnchor(s->Anchors, F));
+    }
+    return LinkTo(Base, F, HasAnchor(own->Anchors, F));
+  }
+  const TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + Base->Url);
+  return LinkTo(Base, F, page && HasAnchor(page->Anchors, F));
+}
+
+String Tchm2word::ChangeUrlBookmark(const String& str, TTitleList* Base) {
+  String out;
+  out.reserve(str.size() + str.size() / 8);
+
+  bool inTag = false;      // between '<' and '>'
+  bool isTagName = false;  // still reading the tag's name
+  String tagName;
+  bool inATag = false;     // attributes of an A start tag are being rewritten
+  bool isEndA = false;     // the tag being read is "/A"
+  String attrName;
+  bool inValue = false;
+  char16_t quote = 0;  // 0 for an unquoted value
+  String value;
+  std::optional<String> pending;  // chapter number of the hyperlink being read
+  bool armed = false;             // a hint follows the end tag being read
+
+  auto endValue = [&]() {
+    out += RewriteAttributeValue(attrName, value, Base, pending);
+    value.clear();
+    attrName.clear();
+    inValue = false;
+    quote = 0;
+  };
+  auto endTag = [&]() {
+    if (isEndA && armed) {
+      if (AddHint) out += u"(" + HintText(HintFormat, *pending) + u")";
+      pending.reset();
+      armed = false;
+    }
+    inTag = isTagName = inATag = isEndA = false;
+  };
+
+  const size_t n = str.size();
+  for (size_t k = 0; k < n; ++k) {
+    const char16_t c = str[k];
+    if (inValue) {
+      const bool ends = quote ? c == quote : (IsSpaceChar(c) || c == u'>');
+      if (!ends) {
+        value += c;
+        continue;
+      }
+      endValue();
+      out += c;
+      if (c == u'>') endTag();
+      continue;
+    }
+    if (c == u'<') {
+      out += c;
+      inTag = isTagName = true;
+      inATag = isEndA = armed = false;
+      tagName.clear();
+      attrName.clear();
+      continue;
+    }
+    out += c;
+    if (!inTag) continue;
+    if (isTagName) {
+      if (IsSpaceChar(c) || c == u'>') {
+        isTagName = false;
+        if (SameText(tagName, u"A")) {
+          inATag = true;
+          pending.reset();
+        } else if (SameText(tagName, u"/A")) {
+          isEndA = true;
+          armed = pending.has_value();
+        }
+        if (c == u'>') endTag();
+      } else {
+        tagName += c;
+      }
+      continue;
+    }
+    if (c == u'>') {
+      endTag();
+    } else if (inATag) {
+      if (IsSpaceChar(c)) {
+        attrName.clear();
+      } else if (c == u'=') {
+        inValue = true;
+        value.clear();
+        if (k + 1 < n && (str[k + 1] == u'"' || str[k + 1] == u'\'')) {
+          quote = str[++k];
+          out += quote;
+        }
+      } else {
+        attrName += c;
+      }
+    }
+  }
+  // A value cut off by the end of the text is kept as it was written.
+  if (inValue) out += value;
+  return out;
+}
+
+String Tchm2word::DistillPages() {
+  // Section files of cut pages: the first entry (contents order) showing each one, and the
+  // anchors its extracted content kept.
+  SectionFiles.clear();
+  for (int e = 0; e < List.Count(); ++e) {
+    TTitleList* entry = List.Items(e);
+    if (entry->Status != 0) continue;
+    const UrlParts parts = SplitUrlAnchor(entry->Url);
+    if (parts.Anchor.empty()) continue;
+    TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    if (!page || page->QuoteCount <= 1) continue;
+    const int x = page->Bookmarks.GetItemIdByName(parts.Anchor);
+    if (x < 0) continue;
+    bool known = false;
+    for (const auto& s : SectionFiles) known = known || (s->Page == page && s->Index == x);
+    if (known) continue;
+    auto s = std::make_unique<TSectionFile>();
+    s->Page = page;
+    s->Index = x;
+    s->FileName = SectionFileName(page->Filename, x);
+    s->Entry = entry;
+    TChmTopicFile section(s->FileName, entry->Topic, this);
+    section.FindAnchors();
+    for (int a = 0; a < section.Anchors.Count(); ++a) s->Anchors.Add(section.Anchors[a]);
+    SectionFiles.push_back(std::move(s));
+  }
+
+  TStringList<TTitleList> urls(true, false, true);
+  for (int e = 0; e < List.Count(); ++e) {
+    TTitleList* entry = List.Items(e);
+    if (!entry->Url.empty()) urls.Add(entry->Url, entry);
+  }
+  auto rewrite = [&](const String& file, TTitleList* base) {
+    const String text = LoadTextFile(file, String());
+    if (text.empty()) return;
+    SaveTextFile(UnhideAndLeftAlign(ChangeUrlBookmark(text, base)), file);
+  };
+  for (int u = 0; u < urls.Count(); ++u) {
+    // Contents urls come from the help file: never follow one out of the work folder.
+    if (!StaysInsideRoot(urls[u])) continue;
+    rewrite(rootFolder + urls[u], urls.Objects(u));
+  }
+  for (const auto& s : SectionFiles) rewrite(s->FileName, s->Entry);
+  return String();
+}
+
+void Tchm2word::ProcessTocLink2() {
+  for (int e = 0; e < List.Count(); ++e) {
+    TTitleList* entry = List.Items(e);
+    if (entry->Status != 0) continue;
+    const UrlParts parts = SplitUrlAnchor(entry->Url);
+    if (parts.Anchor.empty()) continue;
+    const TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    if (!page) continue;
+    const int x = page->Bookmarks.GetItemIdByName(parts.Anchor);
+    // A fragment that is no bookmark of the page has no section file.
+    if (x < 0) continue;
+    entry->Url = SectionFileName(parts.FileName, x);
+  }
+}
+
+}  // namespace qm
