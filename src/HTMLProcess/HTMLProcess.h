@@ -12,10 +12,12 @@ namespace qm {
 
 // ---- Text files and encodings --------------------------------------------------------------
 
-// Bytes in a Windows code page (0 = the system's default ANSI code page) to text. Stops at the
-// first zero byte. A code page the converter lacks gives empty text.
+// Bytes in a Windows code page (0 = the system's default ANSI code page) to text. With a code
+// page other than 0 the bytes read as a zero-terminated string: conversion stops at the first
+// zero byte. A code page the converter lacks gives empty text.
 String AnsiToWide(const Bytes& bytes, int codePage);
-// Text to bytes in a code page (0 = system default). The buffer is sized from the text.
+// Text to bytes in a code page (0 = system default); with a code page other than 0 the text
+// ends at its first zero character. The output grows as needed, so nothing is cut off.
 Bytes WideToAnsi(const String& text, int codePage);
 
 // The declared charset of a text ("charset=" ...), lower-cased, or empty.

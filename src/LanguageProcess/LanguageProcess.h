@@ -35,5 +35,9 @@ const TLanguages& LanguageTable();
 // Charset name -> code page as decimal text; empty when the name is not in the map.
 // Whole-name match, letter case ignored, no trimming.
 String CharsetMapLookup(const String& name);
+// The map's entries, "name|codepage" one a line, in table order (built on first use).
+const TStringList<>& CharsetMap();
+// Appends every entry of the map to list.
+void FillCharsetMap(TStringList<>& list);
 
 }  // namespace qm
