@@ -1,0 +1,20 @@
+#pragma once
+// Picture headers: kind and pixel size of PNG, JPEG, GIF and BMP files.
+#include <string>
+
+#include "platform/Text.h"
+
+namespace qm::word {
+
+struct ImageInfo {
+  String type;  // "png", "jpeg", "gif", "bmp"; empty when not a picture we know
+  int width = 0, height = 0;  // pixels
+  bool Valid() const { return !type.empty() && width > 0 && height > 0; }
+};
+
+ImageInfo ReadImageInfo(const Bytes& data);
+// Reads the start of a file (internal backslash or native path); an unreadable file gives an
+// invalid result.
+ImageInfo ReadImageInfoFromFile(const String& fileName);
+
+}  // namespace qm::word
