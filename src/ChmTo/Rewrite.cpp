@@ -11,15 +11,6 @@ namespace qm {
 
 namespace {
 
-String Decimal(int n) { return U(std::to_string(n)); }
-
-// The extension as the help system's paths have it: from the last '.', '\' or ':' when that
-// character is a '.', otherwise none.
-size_t ExtensionStart(const String& path) {
-  const size_t p = path.find_last_of(u".\\:");
-  return (p != String::npos && path[p] == u'.') ? p : path.size();
-}
-
 // Up to and including the last backslash.
 String FolderOf(const String& path) {
   const size_t p = path.rfind(u'\\');
@@ -74,10 +65,7 @@ bool HasAnchor(const TStringList<>& anchors, const String& f) { return !f.empty(
 
 }  // namespace
 
-String SectionFileName(const String& path, int x) {
-  const size_t e = ExtensionStart(path);
-  return path.substr(0, e) + u"_" + Decimal(x) + path.substr(e);
-}
+// SectionFileName belongs to the cutting code, which writes the files.
 
 namespace {
 
