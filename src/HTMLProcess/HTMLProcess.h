@@ -40,6 +40,13 @@ void WriteTextFile(const String& text, const String& fileName, int encodingCode)
 // user host for another name. True when written, false when the user gave up.
 bool SaveTextFile(const String& text, const String& fileName);
 
+// The file exists and another process holds it exclusively (an exclusive lock on it), so it
+// is to be read from a copy.
+bool IsFileLocked(const String& fileName);
+// A new, empty file with a unique name beginning "~wi" in the temporary folder; its full path
+// (backslash form), or empty text when none could be made.
+String GetTempFile();
+
 // ---- Tag scanner support ----------------------------------------------------------------
 
 // TAB, LF, CR and space: the only whitespace of every scanner.

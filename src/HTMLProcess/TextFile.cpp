@@ -43,26 +43,6 @@ int ParseCodePage(const String& codePage) {
   return int(v);
 }
 
-// The file exists and another process holds it exclusively (on this platform: an exclusive
-// lock held on it), so it must be copied before it is read.
-bool IsFileLocked(const String& fileName) {
-  if (!FileExists(fileName)) return false;
-  int fd = ::open(ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;  // not a lock: the read itself will report why
-  bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return locked;
-}
-
-// A new, empty file with a unique name beginning "~wi" in the temporary folder.
-String GetTempFile() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "~wiXXXXXX").string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return {};
-  ::close(fd);
-  return FromNativePath(tmpl);
-}
-
 // Whether writing text with an encoding code keeps every character. A code page write ends
 // at the first zero character, so a text holding one does not fit either.
 bool EncodingHolds(const String& text, int code) {
@@ -72,6 +52,26 @@ bool EncodingHolds(const String& text, int code) {
 }
 
 }  // namespace
+
+bool IsFileLocked(const String& fileName) {
+  if (!FileExists(fileName)) return false;
+  int fd = ::open(ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // not a lock: the read itself will report why
+  bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+String GetTempFile() {
+  std::error_code ec;
+  const auto folder = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  std::string tmpl = (folder / "~wiXXXXXX").string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return FromNativePath(tmpl);
+}
 
 String AnsiToWide(const Bytes& bytes, int codePage) {
   if (codePage == 0) return DecodeCodePage(bytes, 0);
