@@ -156,6 +156,7 @@ class TChmTopicFileList {
     return items_.back().get();
   }
   TChmTopicFile* GetItemByFilename(const String& FileName) const;
+  void Clear() { items_.clear(); }
 
  private:
   std::vector<std::unique_ptr<TChmTopicFile>> items_;

@@ -1,0 +1,319 @@
+// Title search and content extraction of one page: the two resumable block scanners that the
+// shared-block search drives, the similarity tests, and the distiller that keeps the element
+// with the most text.
+#include "ChmTo/ChmTo.h"
+#include "ChmTo/DistillText.h"
+#include "HTMLProcess/functions.h"
+
+namespace qm {
+
+using distill::BlockText;
+using distill::GeneralTrim;
+using distill::ImageFileName;
+using distill::IsNavigationImage;
+
+bool TChmTopicFile::IsSimilar(const String& S1, const String& S2) { return IsSimilarText(S1, S2); }
+
+bool TChmTopicFile::IsTitle(const String& Str) { return IsSimilar(Str, Title1) || IsSimilar(Str, Title2); }
+
+namespace {
+
+// The open element of that name nearest the top of the stack, searching from `from` down; the
+// root never matches (closing it would leave no element to collect text into).
+int FindOpenElement(const THtmlTags& tags, int from, const String& name) {
+  for (int k = from; k >= 1; --k)
+    if (SameText(tags.Items(k)->Name, name)) return k;
+  return -1;
+}
+
+}  // namespace
+
+// ---- Downward block scanner ----------------------------------------------------------------
+
+int TChmTopicFile::SearchDown() {
+  // The tag a scanner stopped on moves the window's top edge past it and updates the stack.
+  auto passTag = [this](bool blockTag) {
+    if (blockTag) {
+      SamePointL = i - int(TagAll.size()) + 1;
+      Text.clear();
+    }
+    if (IsStartTag) {
+      if (!IsEmptyTag(TagName)) {
+        auto t = std::make_unique<THtmlTag>();
+        t->Name = TagName;
+        t->NonDoc = Tags.Items(CurrentIndex)->NonDoc || IsNonDocTag(TagName);
+        T = t.get();
+        CurrentIndex = Tags.Add(std::move(t));
+      }
+    } else {
+      const int e = FindOpenElement(Tags, CurrentIndex, TagName);
+      if (e >= 1) {
+        Tags.SetCount(e);
+        CurrentIndex = e - 1;
+      }
+    }
+  };
+
+  if (FindText) {
+    // Resume past the block tag at which the previous call reported its block.
+    FindText = false;
+    passTag(true);
+    TagAll.clear();
+    ++i;
+  } else {
+    Text.clear();
+  }
+
+  while (i <= h) {
+    const char16_t c = Body[size_t(i - 1)];
+    if (c == u'<') {
+      InTag = true;
+      IsTagName = true;
+      TagName.clear();
+      TagAll = u"<";
+    } else if (c == u'>') {
+      InTag = false;
+      IsTagName = false;
+      TagAll += u'>';
+      if (!TagName.empty()) {
+        if (!TagName.empty() && TagName.back() == u'/') TagName.pop_back();
+        if (!TagName.empty() && TagName.front() == u'/') {
+          TagName.erase(0, 1);
+          IsStartTag = false;
+        } else {
+          IsStartTag = true;
+        }
+        if (SameText(TagName, u"img")) {
+          const String file = ImageFileName(TagAll);
+          if (!IsNavigationImage(file)) Text += file;
+        }
+        const bool blockTag = IsBlockOrBrTag(TagName);
+        if (blockTag) {
+          Text = BlockText(Text);
+          if (!Text.empty()) {
+            // Report the block; i stays on this '>' and TagAll keeps the tag for the next call.
+            FindText = true;
+            return 0;
+          }
+        }
+        passTag(blockTag);
+      }
+      TagAll.clear();
+    } else if (InTag) {
+      if (IsTagName) {
+        if (IsSpaceChar(c))
+          IsTagName = false;
+        else
+          TagName += c;
+      }
+      TagAll += c;
+    } else if (!Tags.Items(CurrentIndex)->NonDoc) {
+      Text += c;
+    }
+    ++i;
+  }
+  return 0;
+}
+
+// ---- Upward block scanner ------------------------------------------------------------------
+
+int TChmTopicFile::SearchUp() {
+  if (FindText) {
+    // The block reported last time is shared: the window's bottom edge moves above it.
+    SamePointH = i;
+    Text.clear();
+    --i;
+  } else {
+    Text.clear();
+  }
+
+  while (i >= 1) {
+    const char16_t c = Body[size_t(i - 1)];
+    if (c == u'>') {
+      InTag = true;
+      IsTagName = true;
+      TagName.clear();
+      TagAll.insert(TagAll.begin(), u'>');
+    } else if (c == u'<') {
+      InTag = false;
+      IsTagName = false;
+      TagAll.insert(TagAll.begin(), u'<');
+      if (!TagName.empty()) {
+        if (!TagName.empty() && TagName.back() == u'/') TagName.pop_back();
+        const bool startTag = TagName.empty() || TagName.front() != u'/';
+        if (!startTag) TagName.erase(0, 1);
+        if (SameText(TagName, u"img")) {
+          const String file = ImageFileName(TagAll);
+          if (!IsNavigationImage(file)) Text.insert(0, file);
+        }
+        if (IsBlockOrBrTag(TagName)) {
+          Text = TrimWhitespace(DecodeEntities(CollapseWhitespace(Text)));
+          if (!Text.empty()) {
+            FindText = true;
+            if (startTag) TagAll.clear();
+            return 0;  // i stays on this '<'
+          }
+          SamePointH = i;
+          Text.clear();
+        }
+        if (startTag) TagAll.clear();
+      }
+    } else if (InTag) {
+      // Read backwards, the name is what lies between '<' and the first whitespace.
+      if (IsSpaceChar(c))
+        TagName.clear();
+      else
+        TagName.insert(TagName.begin(), c);
+      TagAll.insert(TagAll.begin(), c);
+    } else {
+      Text.insert(Text.begin(), c);
+    }
+    --i;
+  }
+  return 0;
+}
+
+// ---- Content extraction --------------------------------------------------------------------
+
+String TChmTopicFile::Distiller() {
+  THtmlTags stack;
+  stack.Add(distill::RootTag());
+  int n = 0;            // innermost open element
+  String P;             // pending tag text
+  String D;             // tag name
+  String B;             // block text for the title search
+  String R;             // captured result
+  bool titleClosed = false;
+  int K = 100;          // capture threshold
+  int titleIdx = -1;    // element holding the title role
+  bool inTag = false, inName = false;
+
+  auto raise = [](int count) { return count + (count <= 300 ? 10 : 60); };
+
+  const int len = int(Body.size());
+  for (int i = 1; i <= len; ++i) {
+    const char16_t c = Body[size_t(i - 1)];
+    if (c == u'<') {
+      inTag = true;
+      inName = true;
+      D.clear();
+      if (SamePointL < i) stack.Items(n)->Inner += P;
+      P = u"<";
+    } else if (c == u'>') {
+      inTag = false;
+      inName = false;
+      P += u'>';
+      if (!D.empty() && D != u"/") {
+        if (D.back() == u'/') D.pop_back();
+        bool endTag = false;
+        if (!D.empty() && D.front() == u'/') {
+          D.erase(0, 1);
+          endTag = true;
+        }
+
+        if (!titleClosed) {
+          int sum = 0;
+          for (int k = 0; k < stack.Count(); ++k) sum += stack.Items(k)->CharCount;
+          if (sum > 200) titleClosed = true;
+        }
+
+        if (IsBlockOrBrTag(D)) {
+          B = BlockText(B);
+          if (!B.empty() && !TitleFound && !titleClosed && (IsSimilar(B, Title1) || IsSimilar(B, Title2))) {
+            // The caption and everything before it leave the content.
+            TitleFound = true;
+            titleIdx = n;
+            for (int k = 0; k < stack.Count(); ++k) stack.Items(k)->Inner.clear();
+          }
+          B.clear();
+        }
+
+        if (!endTag && IsEmptyTag(D)) {
+          if (SamePointL < i && i <= SamePointH) {
+            if (SameText(D, u"img") && !IsNavigationImage(ImageFileName(P))) stack.Items(n)->CharCount += 150;
+            stack.Items(n)->Inner += P;
+          }
+        } else if (!endTag) {
+          auto t = std::make_unique<THtmlTag>();
+          t->Name = D;
+          t->Start = P;
+          t->NonDoc = stack.Items(n)->NonDoc || IsNonDocTag(D);
+          t->NotCut = i < SamePointH;
+          t->InTop = SamePointL < i;
+          n = stack.Add(std::move(t));
+        } else {
+          const int e = FindOpenElement(stack, n, D);
+          if (e < 0) {
+            stack.Items(n)->Inner += P;
+          } else {
+            THtmlTag* el = stack.Items(e);
+            el->Tail = P;
+            if (i >= SamePointL && el->NotCut) {
+              if (el->CharCount > K) {
+                R = el->Start + el->Inner + el->Tail;
+                K = raise(el->CharCount);
+                titleClosed = true;
+                titleIdx = -1;
+              }
+              for (int k = n; k >= e; --k) {
+                THtmlTag* child = stack.Items(k);
+                const bool full = child->InTop || k == e;
+                if (k == titleIdx) {
+                  distill::FoldTitleInto(*stack.Items(k - 1), *child, 0, full);
+                  titleIdx = k - 1;
+                } else {
+                  distill::FoldInto(*stack.Items(k - 1), *child, full);
+                }
+              }
+            }
+            stack.SetCount(e);
+            n = e - 1;
+          }
+        }
+      }
+      P.clear();
+    } else if (inTag) {
+      if (inName) {
+        if (IsSpaceChar(c))
+          inName = false;
+        else
+          D += c;
+      }
+      P += c;
+    } else if (SamePointL <= i && i < SamePointH) {
+      THtmlTag* el = stack.Items(n);
+      el->InnerText += c;
+      el->Inner += c;
+      if (!el->NonDoc) {
+        B += c;
+        if (!IsSpaceChar(c)) ++el->CharCount;
+      }
+    }
+  }
+
+  // Elements left open are closed at the end of the body.
+  for (int k = n; k >= 1; --k) {
+    THtmlTag* el = stack.Items(k);
+    if (!el->NotCut) continue;
+    distill::FoldInto(*stack.Items(k - 1), *el, el->InTop);
+    if (IsBlockTag(el->Name) && el->CharCount > K) {
+      R = el->Start + el->Inner + u"</" + el->Name + u">";
+      K = raise(el->CharCount);
+    }
+  }
+  stack.SetCount(1);
+  const THtmlTag* root = stack.Items(0);
+
+  if (root->CharCount > K) R = root->Inner;
+  if (TrimWhitespace(R).empty()) {
+    R = root->Inner;
+    if (TrimWhitespace(R).empty()) {
+      const int from = std::max(SamePointL, 1);
+      const int to = std::min(SamePointH, len + 1);
+      R = to > from ? Body.substr(size_t(from - 1), size_t(to - from)) : String();
+    }
+  }
+  return R;
+}
+
+}  // namespace qm

@@ -1,0 +1,152 @@
+// The per-page driver of distillation: find the header and footer blocks that most contents
+// pages share, narrow every page past them, drop the caption block when pages repeat it,
+// extract each page's content and cut pages that several entries point into. Then the pages
+// that only links reach join the contents under one caption, or stay out.
+#include <cmath>
+
+#include "ChmTo/ChmTo.h"
+#include "HTMLProcess/functions.h"
+
+namespace qm {
+
+namespace {
+
+// One phase of the shared-block search: while page j's current block is shared by at least
+// `threshold` other contents pages, every page holding that block moves past it.
+template <typename Step>
+void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int threshold, Step step) {
+  int j = 0;
+  while (j < pages.Count()) {
+    TChmTopicFile* pj = pages.Items(j);
+    int shared = 0;
+    for (int c = 0; c < contentsPages && shared < threshold; ++c)
+      if (c != j && IsSimilarText(pj->Text, pages.Items(c)->Text)) ++shared;
+    if (shared < threshold) {
+      ++j;
+      continue;
+    }
+    for (int l = 0; l < pages.Count(); ++l)
+      if (l != j && IsSimilarText(pj->Text, pages.Items(l)->Text)) step(*pages.Items(l));
+    step(*pj);
+  }
+}
+
+// A path below the work folder, relative to it.
+String RelativeToRoot(const String& path, const String& root) {
+  if (path.size() >= root.size() && SameText(path.substr(0, root.size()), root)) return path.substr(root.size());
+  return path;
+}
+
+}  // namespace
+
+void Tchm2word::RemoveSame() {
+  TopicList.Clear();
+  for (int k = 0; k < Files.Count(); ++k) {
+    const TTitleList* entry = Files.Objects(k);
+    TopicList.Add(std::make_unique<TChmTopicFile>(Files[k], entry ? entry->Topic : String(), this));
+  }
+  for (int k = 0; k < NonTocicFiles.Count(); ++k)
+    TopicList.Add(std::make_unique<TChmTopicFile>(NonTocicFiles[k], String(), this));
+
+  // Fragments become bookmarks of their page; count the entries that name each page.
+  for (int k = 0; k < List.Count(); ++k) {
+    TTitleList* entry = List.Items(k);
+    const UrlParts parts = SplitUrlAnchor(entry->Url);
+    TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    if (!page) continue;
+    if (!parts.Anchor.empty() && !page->Bookmarks.GetItemByName(parts.Anchor)) {
+      auto b = std::make_unique<TBookmark>();
+      b->Name = parts.Anchor;
+      b->Title = entry->Topic;
+      page->Bookmarks.Add(std::move(b));
+    }
+    ++page->QuoteCount;
+  }
+  // A page named by one entry only is shown whole.
+  for (int k = 0; k < List.Count(); ++k) {
+    TTitleList* entry = List.Items(k);
+    const UrlParts parts = SplitUrlAnchor(entry->Url);
+    TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    if (page && page->QuoteCount == 1) entry->Url = parts.FileName;
+  }
+
+  const int N = Files.Count();
+  const int T = int(std::lround(N * 0.8));
+
+  // A block counts as shared only when T other contents pages hold it; with no contents page
+  // nothing can be shared (and a zero threshold would call every block shared).
+  if (T >= 1) {
+    for (int k = 0; k < TopicList.Count(); ++k) {
+      TChmTopicFile* p = TopicList.Items(k);
+      p->IniticalizeTags();
+      p->i = p->h;
+      p->SearchUp();
+    }
+    RemoveCommonBlocks(TopicList, N, T, [](TChmTopicFile& p) { p.SearchUp(); });
+
+    for (int k = 0; k < TopicList.Count(); ++k) {
+      TChmTopicFile* p = TopicList.Items(k);
+      p->IniticalizeTags();
+      p->FindText = false;
+      p->InTag = false;
+      p->IsTagName = false;
+      p->TagAll.clear();
+      p->TagName.clear();
+      p->Text.clear();
+      p->i = 1;
+      p->SearchDown();
+    }
+    RemoveCommonBlocks(TopicList, N, T, [](TChmTopicFile& p) { p.SearchDown(); });
+
+    // Pages that open with their own caption lose that block.
+    int titled = 0;
+    for (int k = 0; k < N && k < TopicList.Count(); ++k)
+      if (TopicList.Items(k)->IsTitle(TopicList.Items(k)->Text)) ++titled;
+    if (titled > N * 0.8) {
+      for (int k = 0; k < TopicList.Count(); ++k) {
+        TChmTopicFile* p = TopicList.Items(k);
+        if (p->IsTitle(p->Text)) p->TitleFound = true;
+        p->Title3 = p->Text;
+        p->SearchDown();
+      }
+      RemoveCommonBlocks(TopicList, N, T, [](TChmTopicFile& p) { p.SearchDown(); });
+    }
+  }
+
+  for (int k = 0; k < TopicList.Count(); ++k) {
+    TChmTopicFile* p = TopicList.Items(k);
+    p->Body = p->Distiller();
+    p->FindAnchors();
+    if (p->QuoteCount > 1) {
+      p->ProcessBookmarks();
+      p->Bookmarks.Sort();
+      p->SplitFileByBookmark();
+    }
+    SaveTextFile(p->BeforeBody + p->Body + p->AfterBody, p->Filename);
+  }
+}
+
+void Tchm2word::NonTocFileToToc() {
+  if (Discard || NonTocicFiles.Count() == 0) return;
+
+  auto caption = std::make_unique<TTitleList>();
+  caption->Topic = Addenda;
+  caption->Level = 0;
+  caption->Status = 2;
+  List.Add(std::move(caption));
+
+  for (int k = 0; k < NonTocicFiles.Count(); ++k) {
+    const String& path = NonTocicFiles[k];
+    auto entry = std::make_unique<TTitleList>();
+    // The title element is markup: its character references are decoded like any heading's.
+    entry->Topic = TrimWhitespace(DecodeEntities(GetHtmlTitle(LoadTextFile(path, String()))));
+    if (entry->Topic.empty())
+      if (const TChmTopicFile* page = TopicList.GetItemByFilename(path)) entry->Topic = page->Title3;
+    entry->Level = 1;
+    entry->Url = RelativeToRoot(path, rootFolder);
+    entry->Status = 0;
+    NonTocicFiles.SetObject(k, List.Add(std::move(entry)));
+  }
+}
+
+}  // namespace qm
