@@ -63,11 +63,6 @@ bool StaysInsideRoot(const String& url) {
 
 bool HasAnchor(const TStringList<>& anchors, const String& f) { return !f.empty() && anchors.IndexOf(f) >= 0; }
 
-}  // namespace
-
-// SectionFileName belongs to the cutting code, which writes the files.
-
-namespace {
 
 // Where a link into a cut page lands: the section of the bookmark the fragment names, else the
 // first section holding an anchor of that name. Null when neither exists.
