@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ChmTo/ChmTo.h"
+#include "ChmTo/LinkPaths.h"
 #include "HTMLProcess/functions.h"
 
 namespace qm {
@@ -41,24 +42,9 @@ String HintText(const String& format, const String& chapterNumber) {
   return ReplaceIgnoringCase(s, u"[\u6807\u9898\u7f16\u53f7]", chapterNumber);
 }
 
-// A contents url that stays inside the work folder: relative, no drive or scheme, and its ".."
-// steps never climb above the start. Only such urls are read and written back.
-bool StaysInsideRoot(const String& url) {
-  if (url.empty() || url[0] == u'\\' || url[0] == u'/' || url.find(u':') != String::npos) return false;
-  int depth = 0;
-  size_t start = 0;
-  while (start <= url.size()) {
-    size_t end = url.find_first_of(u"\\/", start);
-    if (end == String::npos) end = url.size();
-    const String seg = url.substr(start, end - start);
-    if (seg == u"..") {
-      if (--depth < 0) return false;
-    } else if (!seg.empty() && seg != u".") {
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return true;
+// Page collection lists pages under their normalised full path; look them up the same way.
+TChmTopicFile* PageAt(const TChmTopicFileList& pages, const String& path) {
+  return pages.GetItemByFilename(link::NormalizeFullPath(path));
 }
 
 bool HasAnchor(const TStringList<>& anchors, const String& f) { return !f.empty() && anchors.IndexOf(f) >= 0; }
@@ -120,7 +106,7 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
     if (P.find(u':') != String::npos) return V;  // web, mail, help-file or absolute address
     const String Q = P[0] == u'/' ? UrlToPath(P.substr(1)) : NormalizePath(FolderOf(baseUrl) + UrlToPath(P));
     TTitleList* entry = List.GetItemByUrl(Q);
-    const TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + Q);
+    const TChmTopicFile* page = PageAt(TopicList, rootFolder + Q);
     // A cut page: a fragment lands on the section that holds it, unless the link comes from
     // the entry that shows the whole page, which keeps its own copy of the anchor.
     if (entry != Base) {
@@ -152,7 +138,7 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
     }
     return LinkTo(Base, F, HasAnchor(own->Anchors, F));
   }
-  const TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + Base->Url);
+  const TChmTopicFile* page = PageAt(TopicList, rootFolder + Base->Url);
   return LinkTo(Base, F, page && HasAnchor(page->Anchors, F));
 }
 
@@ -259,7 +245,7 @@ String Tchm2word::DistillPages() {
     if (entry->Status != 0) continue;
     const UrlParts parts = SplitUrlAnchor(entry->Url);
     if (parts.Anchor.empty()) continue;
-    TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    TChmTopicFile* page = PageAt(TopicList, rootFolder + parts.FileName);
     if (!page || page->QuoteCount <= 1) continue;
     const int x = page->Bookmarks.GetItemIdByName(parts.Anchor);
     if (x < 0) continue;
@@ -289,7 +275,7 @@ String Tchm2word::DistillPages() {
   };
   for (int u = 0; u < urls.Count(); ++u) {
     // Contents urls come from the help file: never follow one out of the work folder.
-    if (!StaysInsideRoot(urls[u])) continue;
+    if (!link::IsWithin(rootFolder + urls[u], rootFolder)) continue;
     rewrite(rootFolder + urls[u], urls.Objects(u));
   }
   for (const auto& s : SectionFiles) rewrite(s->FileName, s->Entry);
@@ -302,7 +288,7 @@ void Tchm2word::ProcessTocLink2() {
     if (entry->Status != 0) continue;
     const UrlParts parts = SplitUrlAnchor(entry->Url);
     if (parts.Anchor.empty()) continue;
-    const TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    const TChmTopicFile* page = PageAt(TopicList, rootFolder + parts.FileName);
     if (!page) continue;
     const int x = page->Bookmarks.GetItemIdByName(parts.Anchor);
     // A fragment that is no bookmark of the page has no section file.
