@@ -28,6 +28,18 @@ void RunAnalysis(Tchm2word& conv, const String& chm, const AnalysisSetup& setup,
   conv.ProcessTocLink();
   conv.FillFileList();
   conv.ChangeCSS();
+
+  report(10, u"Preparing to distill pages...");
+  conv.RemoveSame();
+  conv.NonTocFileToToc();
+  conv.GetChapterNumber();
+  conv.GetBookmark();
+  conv.List.initializeUrls();
+
+  report(15, u"Distilling pages...");
+  conv.DistillPages();
+  conv.ProcessTocLink2();
+  report(20, u"Distilling pages...");
 }
 
 }  // namespace qm
