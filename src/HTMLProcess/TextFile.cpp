@@ -43,12 +43,24 @@ int ParseCodePage(const String& codePage) {
   return int(v);
 }
 
-// Whether writing text with an encoding code keeps every character. A code page write ends
-// at the first zero character, so a text holding one does not fit either.
-bool EncodingHolds(const String& text, int code) {
-  if (code == 1 || code == 2) return true;
-  if (code < 1) return CanEncodeCodePage(text, 0);
-  return text.find(u'\0') == String::npos && CanEncodeCodePage(text, code);
+// Encodes text for writing and tells whether every character survived. A code-page write
+// ends at the first zero character, so a text holding one does not survive either.
+Bytes EncodeChecked(const String& text, int code, bool& lossy) {
+  lossy = false;
+  if (code == 1 || code == 2) return EncodeText(text, code);
+  if (code < 1) return EncodeCodePage(text, 0, &lossy);
+  const size_t end = text.find(u'\0');
+  Bytes out = EncodeCodePage(std::u16string_view(text).substr(0, end), code, &lossy);
+  if (end != String::npos) lossy = true;
+  return out;
+}
+
+void WriteBytes(const Bytes& data, const String& fileName) {
+  std::ofstream out(ToNativePath(fileName), std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot create file " + Quoted(fileName) + ". " + std::strerror(errno));
+  out.write(data.data(), std::streamsize(data.size()));
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(errno));
 }
 
 }  // namespace
@@ -88,22 +100,19 @@ Bytes WideToAnsi(const String& text, int codePage) {
 
 String GetCharset(const String& text) {
   static const String kKey = u"charset=";
-  // Every "charset=" in any letter case reads as the lower-case form, so the search below
-  // finds the first one whatever its case.
-  String s = text;
-  for (size_t p = 0; p + kKey.size() <= s.size();) {
-    if (SameText(s.substr(p, kKey.size()), kKey)) {
-      s.replace(p, kKey.size(), kKey);
-      p += kKey.size();
-    } else {
-      ++p;
-    }
+  // The first "charset=" in any letter case: the same one that a search for the lower-case
+  // form finds once every spelling has been lower-cased, and that is what is meant. Pages can
+  // be large: compare in place.
+  size_t at = String::npos;
+  for (size_t p = 0; p + kKey.size() <= text.size() && at == String::npos; ++p) {
+    size_t k = 0;
+    while (k < kKey.size() && FoldAscii(text[p + k]) == kKey[k]) ++k;
+    if (k == kKey.size()) at = p;
   }
-  const size_t at = s.find(kKey);
   if (at == String::npos) return {};
   String name;
-  for (size_t i = at + kKey.size(); i < s.size(); ++i) {
-    const char16_t c = s[i];
+  for (size_t i = at + kKey.size(); i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (c == 9 || c == 10 || c == 13 || c == u'"' || c == u'\'' || c == u'>') break;
     name.push_back(c);
   }
@@ -183,24 +192,21 @@ Bytes EncodeText(const String& text, int encodingCode) {
 
 void WriteTextFile(const String& text, const String& fileName, int encodingCode) {
   if (text.empty()) return;
-  const Bytes data = EncodeText(text, encodingCode);
-  std::ofstream out(ToNativePath(fileName), std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create file " + Quoted(fileName) + ". " + std::strerror(errno));
-  out.write(data.data(), std::streamsize(data.size()));
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(errno));
+  WriteBytes(EncodeText(text, encodingCode), fileName);
 }
 
 bool SaveTextFile(const String& text, const String& fileName) {
-  int code = GetTextEncoding(text);
+  if (text.empty()) return true;  // nothing is written, as WriteTextFile does
+  bool lossy = false;
+  Bytes data = EncodeChecked(text, GetTextEncoding(text), lossy);
   // A declared (or defaulted) code page that cannot hold the text would lose characters,
   // e.g. a page read through a byte-order mark that declares no charset. UTF-8 with its mark
   // keeps them all, and the mark tells every reader how to decode the file.
-  if (!EncodingHolds(text, code)) code = 1;
+  if (lossy) data = EncodeText(text, 1);
   String name = fileName;
   for (;;) {
     try {
-      WriteTextFile(text, name, code);
+      WriteBytes(data, name);
       return true;
     } catch (const std::exception& e) {
       UserHost().ShowError(FromUtf8(e.what()));
