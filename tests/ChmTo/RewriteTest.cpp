@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ChmTo/Analysis.h"
 #include "ChmTo/ChmTo.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
@@ -281,6 +285,62 @@ TEST_F(DistillPagesTest, SectionFilesAreRewrittenWithTheirOwnEntry) {
 TEST_F(DistillPagesTest, LeavesPagesNoEntryShowsAndFilesOutsideTheWorkFolder) {
   EXPECT_EQ(Read("guide.htm").find("Bookmark"), std::string::npos);
   EXPECT_EQ(ReadFile(tmp.path() / "outside.htm"), Page("<a name=\"keep\" href=\"work/index.htm\">K</a>"));
+}
+
+// The whole analysis of a compiled help file with a cut page: every link between topics of the
+// rewritten files lands on a bookmark or an anchor that exists in the document.
+TEST(Analysis, RewrittenTopicsLinkToBookmarks) {
+  TempDir work;
+  Tchm2word conv;
+  RunAnalysis(
+      conv, FromNativePath(test::FixtureChm("number-cut")),
+      [&](Tchm2word& c) {
+        c.rootFolder = work.internal();
+        c.AddHint = true;
+        c.HintFormat = u"see [Title No.]";
+      },
+      [](int, const String&) {});
+
+  std::vector<std::string> urls, numbers;
+  std::set<std::string> targets;  // entry bookmarks and rewritten anchor names
+  for (int i = 0; i < conv.List.Count(); ++i) {
+    const TTitleList* e = conv.List.Items(i);
+    urls.push_back(ToUtf8(e->Url));
+    numbers.push_back(ToUtf8(e->ChapterNumber));
+    EXPECT_EQ(ToUtf8(e->Bookmark), "Bookmark" + std::to_string(i));
+    targets.insert(ToUtf8(e->Bookmark));
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{"index.htm", "guide_0.htm", "guide_1.htm", "sub\\ref.htm",
+                                            "http://example.com/"}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1.", "2.", "2.1", "3.", "4."}));
+
+  std::map<std::string, std::string> shown;
+  for (int i = 0; i < conv.List.Count(); ++i) {
+    const TTitleList* e = conv.List.Items(i);
+    if (e->Status == 0) shown[ToUtf8(e->Url)] = ReadFile(ToNativePath(conv.rootFolder + e->Url));
+  }
+  const std::regex name("<a [^>]*name=\"([^\"]*)\"", std::regex::icase);
+  const std::regex href("href=[\"']([^\"']*)[\"']", std::regex::icase);
+  for (auto& [url, text] : shown)
+    for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) targets.insert((*m)[1]);
+  int internal = 0;
+  for (auto& [url, text] : shown) {
+    for (std::sregex_iterator m(text.begin(), text.end(), href), end; m != end; ++m) {
+      const std::string v = (*m)[1];
+      if (v.find(':') != std::string::npos) continue;  // web and mail links stay
+      ASSERT_FALSE(v.empty()) << url;
+      EXPECT_EQ(v[0], '#') << v << " in " << url;
+      EXPECT_TRUE(targets.count(v.substr(1))) << v << " in " << url;
+      ++internal;
+    }
+  }
+  EXPECT_GT(internal, 0);
+  // A link into the cut page lands on the section holding its anchor, and the hint names it.
+  EXPECT_NE(shown["index.htm"].find("href=\"#Bookmark2_deep\">the deep corner</a>(see 2.1)"), std::string::npos)
+      << shown["index.htm"];
+  EXPECT_NE(shown["guide_1.htm"].find("href=\"#Bookmark3\">reference</a>(see 3.)"), std::string::npos)
+      << shown["guide_1.htm"];
+  EXPECT_NE(shown["index.htm"].find("href=\"mailto:help@example.com\">write to us</a>."), std::string::npos);
 }
 
 }  // namespace
