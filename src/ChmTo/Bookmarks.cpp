@@ -181,6 +181,7 @@ String ExtractBookmarkSection(const String& section, const String& title) {
   int K = 5;
   int titleIdx = -1;
   size_t titleMark = 0;  // length of the title element's markup up to the title's end
+  int titleBlock = -1;   // the element that holds the title block itself, while open
   bool titleExamined = false;
   bool inTag = false, inName = false;
 
@@ -210,6 +211,7 @@ String ExtractBookmarkSection(const String& section, const String& title) {
               titleExamined = true;
               if (IsSimilarTitle(b, title) || (b.size() < 50 && b.back() != u'.' && b.back() != u':')) {
                 titleIdx = n;
+                titleBlock = n;
                 titleMark = stack.Items(n)->Inner.size();
               }
             }
@@ -244,12 +246,15 @@ String ExtractBookmarkSection(const String& section, const String& title) {
                 distill::FoldInto(*stack.Items(k - 1), *stack.Items(k), true);
               }
             }
-            if (el->CharCount > K) {
+            // The title block is no candidate for the section's content: captured, it would
+            // stand in for the text that follows it.
+            if (e != titleBlock && el->CharCount > K) {
               R = el->Start + el->Inner + el->Tail;
               K = el->CharCount + 5;
               titleIdx = -1;
             }
             stack.SetCount(e);
+            if (titleBlock >= e) titleBlock = -1;
             n = e - 1;
           }
           // An end tag that closes nothing is dropped.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ChmTo/ChmTo.h"
+#include "ChmTo/LinkPaths.h"
 #include "HTMLProcess/functions.h"
 
 namespace qm {
@@ -31,6 +32,12 @@ void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int thresho
   }
 }
 
+// The page an entry's page part names, found the way page collection listed it.
+TChmTopicFile* PageOfEntry(const TChmTopicFileList& pages, const String& root, const String& pagePart) {
+  if (pagePart.empty()) return nullptr;
+  return pages.GetItemByFilename(link::NormalizeFullPath(root + pagePart));
+}
+
 // A path below the work folder, relative to it.
 String RelativeToRoot(const String& path, const String& root) {
   if (path.size() >= root.size() && SameText(path.substr(0, root.size()), root)) return path.substr(root.size());
@@ -52,7 +59,7 @@ void Tchm2word::RemoveSame() {
   for (int k = 0; k < List.Count(); ++k) {
     TTitleList* entry = List.Items(k);
     const UrlParts parts = SplitUrlAnchor(entry->Url);
-    TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    TChmTopicFile* page = PageOfEntry(TopicList, rootFolder, parts.FileName);
     if (!page) continue;
     if (!parts.Anchor.empty() && !page->Bookmarks.GetItemByName(parts.Anchor)) {
       auto b = std::make_unique<TBookmark>();
@@ -66,7 +73,7 @@ void Tchm2word::RemoveSame() {
   for (int k = 0; k < List.Count(); ++k) {
     TTitleList* entry = List.Items(k);
     const UrlParts parts = SplitUrlAnchor(entry->Url);
-    TChmTopicFile* page = TopicList.GetItemByFilename(rootFolder + parts.FileName);
+    TChmTopicFile* page = PageOfEntry(TopicList, rootFolder, parts.FileName);
     if (page && page->QuoteCount == 1) entry->Url = parts.FileName;
   }
 
