@@ -61,14 +61,52 @@ std::optional<fs::path> ChmEntryTarget(std::string_view name) {
 
 namespace {
 
-// Microsoft's compiler writes the second header GUID ending in ...11 at 0x28; the Free Pascal
-// compiler repeats the first (...10). libmspack insists on Microsoft's, so reads mend that byte.
-constexpr std::int64_t kGuidByte = 0x28;
+// Header bytes that readers of files from the Free Pascal help compiler must see mended, so
+// that libmspack reads those files as Microsoft's reader does:
+// - the second header GUID: Microsoft's ends in ...11 at 0x28, the Free Pascal compiler repeats
+//   the first (...10); libmspack insists on Microsoft's.
+// - the first directory-listing chunk: with more than one chunk that compiler records chunk 1
+//   as the first although chunk 0 is a listing too; libmspack trusts the header and would lose
+//   every file listed in chunk 0.
+struct Patch {
+  std::int64_t Offset;
+  unsigned char Byte;
+};
+
+std::uint64_t Le(const unsigned char* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool ReadAt(int fd, std::int64_t pos, unsigned char* buf, size_t n) {
+  return ::pread(fd, buf, n, off_t(pos)) == ssize_t(n);
+}
+
+std::vector<Patch> HeaderPatches(int fd) {
+  std::vector<Patch> patches;
+  unsigned char h[0x58];
+  if (!ReadAt(fd, 0, h, sizeof h) || std::memcmp(h, "ITSF", 4) != 0) return patches;
+  if (h[0x28] == 0x10) patches.push_back({0x28, 0x11});
+  const std::uint64_t itsp = Le(h + 0x48, 8);  // second header section: the directory header
+  unsigned char d[0x54];
+  if (itsp > (std::uint64_t(1) << 40) || !ReadAt(fd, std::int64_t(itsp), d, sizeof d) ||
+      std::memcmp(d, "ITSP", 4) != 0)
+    return patches;
+  const std::uint64_t headerLength = Le(d + 0x08, 4), chunkSize = Le(d + 0x10, 4);
+  const auto firstListing = std::int32_t(Le(d + 0x20, 4)), chunks = std::int32_t(Le(d + 0x2C, 4));
+  if (firstListing > 0 && firstListing < chunks && chunkSize > 0) {
+    unsigned char sig[4];
+    if (ReadAt(fd, std::int64_t(itsp + headerLength), sig, 4) && std::memcmp(sig, "PMGL", 4) == 0)
+      for (int k = 0; k < 4; ++k) patches.push_back({std::int64_t(itsp) + 0x20 + k, 0});
+  }
+  return patches;
+}
 
 struct QmFile {
   int fd = -1;
   std::int64_t pos = 0;
-  bool input = false;
+  std::vector<Patch> patches;  // input only
   struct QmSystem* sys = nullptr;
 };
 
@@ -94,7 +132,7 @@ mspack_file* SysOpen(mspack_system* self, const char* filename, int mode) {
   if (fd < 0) return nullptr;
   auto* f = new QmFile;
   f->fd = fd;
-  f->input = mode == MSPACK_SYS_OPEN_READ;
+  if (mode == MSPACK_SYS_OPEN_READ) f->patches = HeaderPatches(fd);
   f->sys = sys;
   return reinterpret_cast<mspack_file*>(f);
 }
@@ -121,8 +159,8 @@ int SysRead(mspack_file* file, void* buffer, int bytes) {
     if (n == 0) break;
     done += int(n);
   }
-  if (f->input && f->pos <= kGuidByte && kGuidByte < f->pos + done && out[kGuidByte - f->pos] == 0x10)
-    out[kGuidByte - f->pos] = 0x11;
+  for (const Patch& p : f->patches)
+    if (f->pos <= p.Offset && p.Offset < f->pos + done) out[p.Offset - f->pos] = p.Byte;
   f->pos += done;
   return done;
 }
@@ -183,12 +221,12 @@ std::string Describe(int err, int readErrno) {
     case MSPACK_ERR_READ:
     case MSPACK_ERR_SEEK:
       if (readErrno) return std::string("cannot be read (") + std::strerror(readErrno) + ")";
-      return "is truncated";
-    case MSPACK_ERR_SIGNATURE: return "is not a compiled help file";
-    case MSPACK_ERR_DATAFORMAT: return "is damaged (invalid headers or directory)";
+      return "truncated (the file ends before its data does)";
+    case MSPACK_ERR_SIGNATURE: return "not a compiled help file";
+    case MSPACK_ERR_DATAFORMAT: return "damaged (invalid headers or directory)";
     case MSPACK_ERR_CHECKSUM:
-    case MSPACK_ERR_DECRUNCH: return "is damaged (compressed data cannot be unpacked)";
-    case MSPACK_ERR_NOMEMORY: return "needs more memory than is available";
+    case MSPACK_ERR_DECRUNCH: return "damaged (compressed data cannot be unpacked)";
+    case MSPACK_ERR_NOMEMORY: return "too large to read (out of memory)";
     default: return "cannot be read (error " + std::to_string(err) + ")";
   }
 }
@@ -218,10 +256,13 @@ ChmArchive::ChmArchive(const fs::path& file, std::string displayName) : impl_(ne
 
   // Say plainly what is wrong with the file before libmspack turns it into an error code.
   std::error_code ec;
-  if (fs::is_directory(file, ec)) throw ChmError(m.display + ": is a folder, not a help file");
+  if (fs::is_directory(file, ec)) throw ChmError(m.display + ": a folder, not a help file");
   int probe = ::open(m.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (probe < 0) throw ChmError(m.display + ": cannot be opened (" + std::strerror(errno) + ")");
+  char magic[4] = {};
+  const bool isChm = ::pread(probe, magic, 4, 0) == 4 && std::memcmp(magic, "ITSF", 4) == 0;
   ::close(probe);
+  if (!isChm) throw ChmError(m.display + ": not a compiled help file");
 
   m.sys.base = mspack_system{SysOpen, SysClose, SysRead,  SysWrite, SysSeek, SysTell,
                              SysMessage, SysAlloc, SysFree, SysCopy, nullptr};
