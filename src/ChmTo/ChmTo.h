@@ -67,6 +67,7 @@ class Tchm {
   TStringList<> Context;
   String chmFile;
   String FileName;
+  int AttachedKeywords = 0;  // index keywords the index reader attached to entries
 
   // Reads title, default topic and language from the help file's system records.
   void LoadFromCHM(const String& ChmFile);
@@ -76,6 +77,10 @@ class Tchm {
   void LoadContents(const String& hhc);
   void LoadIndex(const String& hhk);
 };
+
+// Full path (folder + name) of the first file in Folder whose name ends in "." + Ext, letter
+// case ignored, in the order the help system's file system lists names; empty when none.
+String FindFileByExt(const String& Folder, const String& Ext);
 
 // ---- Topic file model -------------------------------------------------------------------
 
