@@ -1,0 +1,188 @@
+// quillmere analyze: runs the analysis stages of a conversion (no document) and prints the
+// table of contents as they leave it.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChmTo/Analysis.h"
+#include "ChmTo/ChmTo.h"
+#include "cli/Commands.h"
+#include "platform/Files.h"
+#include "platform/TempFiles.h"
+#include "platform/Text.h"
+
+namespace qm::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage = "analyze HELP.chm [--json] [--keep-work DIR]";
+
+std::atomic<bool> g_interrupted{false};
+void OnInterrupt(int) { g_interrupted = true; }
+
+struct Cancelled {};
+
+std::string JsonString(const String& s) {
+  std::string out = "\"";
+  for (char c : ToUtf8(s)) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", u);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void PrintJson(const TTitleLists& list) {
+  std::string o = "[";
+  for (int i = 0; i < list.Count(); ++i) {
+    const TTitleList* e = list.Items(i);
+    o += i ? ",\n  " : "\n  ";
+    o += "{\"level\": " + std::to_string(e->Level) + ", \"status\": " + std::to_string(e->Status) +
+         ", \"chapter_number\": " + JsonString(e->ChapterNumber) + ", \"bookmark\": " + JsonString(e->Bookmark) +
+         ", \"url\": " + JsonString(e->Url) + ", \"topic\": " + JsonString(e->Topic) + "}";
+  }
+  o += list.Count() ? "\n]\n" : "]\n";
+  std::fputs(o.c_str(), stdout);
+}
+
+void PrintText(const TTitleLists& list) {
+  // One line per entry; the topic is indented by its level.
+  std::printf("Level\tStatus\tChapter\tBookmark\tUrl\tTopic\n");
+  for (int i = 0; i < list.Count(); ++i) {
+    const TTitleList* e = list.Items(i);
+    const std::string indent(size_t(e->Level > 0 ? 2 * e->Level : 0), ' ');
+    std::printf("%d\t%d\t%s\t%s\t%s\t%s%s\n", e->Level, e->Status, ToUtf8(e->ChapterNumber).c_str(),
+                ToUtf8(e->Bookmark).c_str(), ToUtf8(e->Url).c_str(), indent.c_str(), ToUtf8(e->Topic).c_str());
+  }
+}
+
+// Copies the work folder for the user to look at; false (with a message) when that fails.
+bool KeepWork(const String& work, const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!ec) fs::copy(ToNativePath(work), dir, fs::copy_options::recursive, ec);
+  if (ec) PrintError("analyze: cannot copy the work folder to " + dir.string() + ": " + ec.message());
+  return !ec;
+}
+
+int RunAnalyze(const std::vector<std::string>& args) {
+  bool json = false;
+  std::string file, keep;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--json") {
+      json = true;
+    } else if (a == "--keep-work") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        PrintError(std::string("analyze: --keep-work needs a folder (usage: quillmere ") + kUsage + ")");
+        return kExitUsage;
+      }
+      keep = args[++i];
+    } else if (a == "--help" || a == "-h") {
+      std::printf("Usage: quillmere %s\n", kUsage);
+      return kExitOk;
+    } else if (a.size() > 1 && a[0] == '-') {
+      PrintError("analyze: unknown option '" + a + "' (usage: quillmere " + kUsage + ")");
+      return kExitUsage;
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      PrintError(std::string("analyze: one help file at a time (usage: quillmere ") + kUsage + ")");
+      return kExitUsage;
+    }
+  }
+  if (file.empty()) {
+    PrintError(std::string("analyze: no help file given (usage: quillmere ") + kUsage + ")");
+    return kExitUsage;
+  }
+  fs::path keepDir;
+  if (!keep.empty()) {
+    // Only ever into an empty or new folder: a copy never mixes with (or replaces) what the
+    // user already has there.
+    keepDir = fs::absolute(keep);
+    std::error_code ec;
+    if (fs::exists(keepDir, ec) && !(fs::is_directory(keepDir, ec) && fs::is_empty(keepDir, ec))) {
+      PrintError("analyze: --keep-work: " + keepDir.string() + " exists and is not an empty folder");
+      return kExitUsage;
+    }
+  }
+
+  // Links naming other help files are looked for beside this one, so it needs its full path.
+  std::error_code ec;
+  const fs::path chm = fs::weakly_canonical(fs::absolute(file), ec);
+  if (ec || !fs::is_regular_file(chm)) {
+    PrintError("analyze: no such help file: " + file);
+    return kExitFailed;
+  }
+
+  g_interrupted = false;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  int rc = kExitOk;
+  String work, lastStage;
+  Tchm2word conv;
+  try {
+    RunAnalysis(
+        conv, FromNativePath(chm),
+        [&](Tchm2word& c) {
+          work = MakeTempFolder("quillmere-analyze-");
+          c.rootFolder = work;
+          c.SourceChmFile = c.chmFile;
+          // The settings' defaults, as a first conversion would use them.
+          c.AddHint = true;
+          c.HintFormat = u"查看 [标题编号]";
+          c.Discard = false;
+          c.Addenda = u"Addenda";
+        },
+        [&](int, const String& info) {
+          if (g_interrupted) throw Cancelled();
+          if (info != lastStage) std::fprintf(stderr, "%s\n", ToUtf8(info).c_str());
+          lastStage = info;
+        });
+    if (g_interrupted) throw Cancelled();
+  } catch (const Cancelled&) {
+    PrintError("analyze: cancelled");
+    rc = kExitCancelled;
+  } catch (const std::exception& e) {
+    PrintError(std::string("analyze: ") + e.what());
+    rc = kExitFailed;
+  }
+  if (!work.empty()) {
+    if (!keepDir.empty() && !KeepWork(work, keepDir) && rc == kExitOk) rc = kExitFailed;
+    DeleteFolder(work);
+  }
+  std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+  if (rc != kExitOk) return rc;
+  if (json)
+    PrintJson(conv.List);
+  else
+    PrintText(conv.List);
+  return kExitOk;
+}
+
+const CommandRegistrar kAnalyze{Command{"analyze", kUsage,
+                                        "runs the analysis of a conversion and prints the contents as it "
+                                        "leaves them (no document); --keep-work keeps the rewritten pages",
+                                        RunAnalyze}};
+
+}  // namespace
+
+}  // namespace qm::cli
