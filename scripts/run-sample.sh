@@ -6,3 +6,4 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 build/src/cli/quillmere info build/examples/quillmere.chm
+build/src/cli/quillmere convert build/examples/quillmere.chm -o out/quillmere-guide.docx

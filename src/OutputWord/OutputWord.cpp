@@ -1,33 +1,13 @@
 #include "OutputWord/OutputWord.h"
 
-#include <stdlib.h>
-
-#include <cmath>
 #include <filesystem>
 
+#include "ChmTo/Analysis.h"
 #include "ChmTo/ChmTo.h"
 #include "platform/Files.h"
+#include "platform/TempFiles.h"
 
 namespace qm {
-
-namespace {
-
-// A fresh, private work folder under the temporary folder (never a guessed name that might
-// already hold someone else's files).
-String MakeWorkFolder() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quillmere-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("Cannot create a work folder in " +
-                                                      std::filesystem::temp_directory_path().string());
-  return FromNativePath(tmpl) + u"\\";
-}
-
-void RemoveWorkFolder(const String& folder) {
-  if (folder.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(ToNativePath(folder), ec);
-}
-
-}  // namespace
 
 TOutputWord::TOutputWord(IJobHost& host) : host_(host) {}
 
@@ -72,56 +52,26 @@ void TOutputWord::Execute() {
   String work;
   try {
     conv = std::make_unique<Tchm2word>();
-    conv->LoadFromCHM(chm);
-    work = MakeWorkFolder();
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      workFolder_ = work;
-    }
-    conv->rootFolder = work;
-    conv->AddHint = AddHint && TitleNumber;
-    conv->HintFormat = HintFormat;
-    conv->Discard = Discard;
-    conv->Addenda = Addenda;
-    conv->CodePage = Codepage;
-    conv->SourceChmFile = SourceChm.empty() ? chm : SourceChm;
-
-    Report(1, u"Decompiling...");
-    Check();
-    conv->decompile();
-    if (conv->List.Count() == 0) {
-      // No contents file: the default topic becomes the one first-level topic.
-      if (conv->DefaultPage.empty())
-        throw std::runtime_error("The help file has no table of contents and no default topic: nothing to convert.");
-      auto e = std::make_unique<TTitleList>();
-      e->Topic = conv->Title.empty() ? conv->DefaultPage : conv->Title;
-      e->Url = conv->DefaultPage;
-      e->Status = 0;
-      conv->List.Add(std::move(e));
-    }
-
-    Report(5, u"Analyzing...");
-    Check();
-    conv->ProcessTocLink();
-    conv->FillFileList();
-    conv->ChangeCSS();
-
-    Report(10, u"Preparing to distill pages...");
-    Check();
-    conv->RemoveSame();
-    conv->NonTocFileToToc();
-    conv->GetChapterNumber();
-    conv->GetBookmark();
-    conv->List.initializeUrls();
-
-    Report(15, u"Distilling pages...");
-    Check();
-    conv->DistillPages();
-    conv->ProcessTocLink2();
-
-    Report(20);
-    Check();
-
+    RunAnalysis(
+        *conv, chm,
+        [&](Tchm2word& c) {
+          work = MakeTempFolder();
+          {
+            std::lock_guard<std::mutex> lock(mu_);
+            workFolder_ = work;
+          }
+          c.rootFolder = work;
+          c.AddHint = AddHint && TitleNumber;
+          c.HintFormat = HintFormat;
+          c.Discard = Discard;
+          c.Addenda = Addenda;
+          c.CodePage = Codepage;
+          c.SourceChmFile = SourceChm.empty() ? chm : SourceChm;
+        },
+        [&](int position, const String& info) {
+          Report(position, info);
+          Check();
+        });
     RunWordStages(*conv);
   } catch (const EUserCancel&) {
     r_.info = u"Failed.";
@@ -140,7 +90,7 @@ void TOutputWord::Execute() {
     std::filesystem::create_directories(ToNativePath(KeepWork), ec);
     std::filesystem::copy(ToNativePath(work), ToNativePath(KeepWork), std::filesystem::copy_options::recursive, ec);
   }
-  RemoveWorkFolder(work);
+  if (!work.empty()) DeleteFolder(work);
   Report();
 
   if (done_) {

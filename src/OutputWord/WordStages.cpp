@@ -1,0 +1,351 @@
+// The document stages of the conversion job: set-up, cover and table of contents; one heading,
+// bookmark and content per topic; pictures, header and footer, the contents update, saving.
+#include <cctype>
+#include <filesystem>
+
+#include "ChmTo/ChmTo.h"
+#include "HTMLProcess/HTMLProcess.h"
+#include "OutputWord/OutputWord.h"
+#include "Word/Word.h"
+#include "platform/Files.h"
+
+namespace qm {
+
+using namespace qm::word;
+
+namespace {
+
+// The first run of decimal digits of a version text ("14.0" gives 14); 0 when there is none.
+int MajorVersion(const String& v) {
+  size_t i = 0;
+  while (i < v.size() && !(v[i] >= u'0' && v[i] <= u'9')) ++i;
+  int n = 0;
+  while (i < v.size() && v[i] >= u'0' && v[i] <= u'9') n = n * 10 + (v[i++] - u'0');
+  return n;
+}
+
+String Num(int n) { return FromUtf8(std::to_string(n)); }
+
+}  // namespace
+
+class WordStages {
+ public:
+  WordStages(TOutputWord& job, Tchm2word& conv) : job_(job), conv_(conv) {}
+
+  void Run() {
+    job_.Report(u"Launching Word...");
+    Application app;
+    job_.Report(u"Word launched.");
+    major_ = MajorVersion(app.Version());
+
+    job_.Report(u"Creating document...");
+    Document& doc = app.Documents().Add();
+    SetUp(doc);
+    if (job_.Cover) Cover();
+    if (job_.Toc) Contents(doc);
+    Topics(app, doc);
+    Pictures(doc);
+    HeaderAndFooter(doc);
+    job_.Report(95, u"Updating TOC...");
+    if (job_.Toc && doc.TablesOfContents().Count() > 0) doc.TablesOfContents().Item(1).Update();
+    job_.Report(98, u"保存文档...");
+    Save(doc);
+    job_.Check();
+    doc.Close(wdDoNotSaveChanges);
+    app.Quit(wdDoNotSaveChanges);
+    job_.done_ = !abort_;
+  }
+
+ private:
+  // ---- Set-up, cover, table of contents ----
+
+  void SetUp(Document& doc) {
+    auto ps = doc.PageSetup();
+    ps.SetPaperSize(job_.PaperSize);
+    if (job_.PaperSize == 41) {
+      ps.SetPageHeight(R(job_.Height * 2.85));
+      ps.SetPageWidth(R(job_.Width * 2.85));
+    }
+    ps.SetTopMargin(R(job_.Top * 2.85));
+    ps.SetBottomMargin(R(job_.Bottom * 2.85));
+    ps.SetLeftMargin(R(job_.Left * 2.85));
+    ps.SetRightMargin(R(job_.Right * 2.85));
+    pageWidth_ = R(ps.PageWidth());
+    leftMargin_ = R(ps.LeftMargin());
+    rightMargin_ = R(ps.RightMargin());
+    textWidth_ = R(ps.PageWidth() - ps.LeftMargin() - ps.RightMargin());
+    doc.WebOptions().SetAllowPNG(true);
+    doc.WebOptions().SetTargetBrowser(wdBrowserVersionMicrosoftInternetExplorer6);
+    doc.Bookmarks().SetShowHidden(true);
+    range_.emplace(doc.Content());
+  }
+
+  void Cover() {
+    job_.Report(u"Creating cover...");
+    Range& r = *range_;
+    r.SetStyle(wdStyleNormal);
+    for (int k = 0; k < 6; ++k) r.InsertParagraphAfter();
+    r.Collapse(wdCollapseEnd);
+    r.InsertAfter(job_.Title);
+    r.Font().SetSize(36);
+    r.ParagraphFormat().SetAlignment(wdAlignParagraphCenter);
+    r.Collapse(wdCollapseEnd);
+    r.InsertParagraphAfter();
+    r.InsertParagraphAfter();
+    r.Collapse(wdCollapseEnd);
+    r.InsertParagraphAfter();
+    r.ParagraphFormat().SetAlignment(wdAlignParagraphLeft);
+    r.Collapse(wdCollapseEnd);
+    r.InsertBreak(wdSectionBreakNextPage);
+  }
+
+  void Contents(Document& doc) {
+    job_.Report(u"Creating TOC...");
+    Range& r = *range_;
+    r.Collapse(wdCollapseEnd);
+    r.InsertAfter(job_.TOCCaption);
+    r.Font().SetSize(28);
+    r.ParagraphFormat().SetAlignment(wdAlignParagraphLeft);
+    r.InsertParagraphAfter();
+    r.Collapse(wdCollapseEnd);
+    TocOptions o;
+    o.rightAlignPageNumbers = true;
+    o.useHeadingStyles = true;
+    o.upperHeadingLevel = 1;
+    o.lowerHeadingLevel = job_.ShowLevel;
+    o.includePageNumbers = true;
+    o.useHyperlinks = true;
+    o.hidePageNumbersInWeb = true;
+    o.useOutlineLevels = true;
+    auto toc = doc.TablesOfContents().Add(r, o);
+    range_.emplace(toc.Range());
+    range_->Collapse(wdCollapseEnd);
+    range_->InsertBreak(wdSectionBreakNextPage);
+  }
+
+  // ---- Topics ----
+
+  void Topics(Application& app, Document& doc) {
+    const int count = conv_.List.Count();
+    for (int n = 0; n < count; ++n) {
+      TTitleList* e = conv_.List.Items(n);
+      job_.Check();
+      job_.Report(20 + R(n * 60.0 / count),
+                  u"Processing (" + Num(n + 1) + u" of " + Num(count) + u") " + e->Url + u"...");
+      Topic(app, doc, *e, n);
+    }
+  }
+
+  void Topic(Application& app, Document& doc, const TTitleList& e, int n) {
+    Range& r = *range_;
+    if (((job_.StartNewPage == 1 && e.Level == 0) || job_.StartNewPage == 2) && n > 0) {
+      r.Collapse(wdCollapseEnd);
+      r.InsertParagraphAfter();
+      r.Collapse(wdCollapseEnd);
+      r.InsertBreak(wdSectionBreakNextPage);
+    }
+    // Heading: levels deeper than 8 share Heading 9.
+    const int style = wdStyleHeading1 - std::min(std::max(e.Level, 0), 8);
+    r.Collapse(wdCollapseEnd);
+    r.SetStyle(style);
+    r.InsertAfter(job_.TitleNumber ? e.ChapterNumber + u" " + e.Topic : e.Topic);
+    r.SetStyle(style);
+    auto bm = doc.Bookmarks().Add(e.Bookmark, r);
+    range_.emplace(bm.Range());
+    range_->Collapse(wdCollapseEnd);
+    range_->InsertParagraphAfter();
+    range_->Collapse(wdCollapseEnd);
+
+    if (e.Status == 0) {
+      const String file = conv_.rootFolder + e.Url;
+      if (!FileExists(file)) return;
+      Page(app, file, e);
+    } else if (e.Status == 3) {
+      Range& r2 = *range_;
+      r2.Collapse(wdCollapseEnd);
+      r2.SetStyle(wdStyleNormal);
+      auto link = doc.Hyperlinks().Add(r2, e.Url, String(), String(), e.Url);
+      range_.emplace(link.Range());
+      range_->Collapse(wdCollapseEnd);
+      range_->InsertParagraphAfter();
+    }
+  }
+
+  void Page(Application& app, const String& file, const TTitleList& e) {
+    Document* topic = nullptr;
+    try {
+      topic = &app.Documents().Open(file, wdOpenFormatWebPages, false, true);
+      Flatten(*topic);
+      Range content = topic->Content();
+      if (content.End() > content.Start()) {
+        content.Copy();
+        range_->Collapse(wdCollapseEnd);
+        range_->SetStyle(wdStyleNormal);
+        range_->Paste();
+      }
+      // Nothing reads the topic document again: close it rather than keep every page in memory
+      // until the end.
+      topic->Close(wdDoNotSaveChanges);
+    } catch (const std::exception& ex) {
+      if (topic) {
+        try {
+          topic->Close(wdDoNotSaveChanges);
+        } catch (...) {
+        }
+      }
+      String w = e.Url + u": " + FromUtf8(ex.what());
+      job_.skipped_.push_back(e.Url);
+      job_.host_.Warning(w);
+    }
+  }
+
+  // Headings inside a page keep their look but become body text, so that only the topic
+  // headings carry outline levels.
+  static void Flatten(Document& topic) {
+    Range p = topic.GoTo(wdGoToHeading, wdGoToFirst);
+    p.Expand(wdParagraph);
+    long start = p.Start();
+    for (;;) {
+      auto pf = p.ParagraphFormat();
+      if (pf.OutlineLevel() < 10) {
+        String style = pf.Style();
+        p.SetStyle(wdStyleNormal);
+        StyleRef s = topic.Styles().Item(style);
+        auto src = s.Font();
+        auto dst = p.Font();
+        dst.SetName(src.Name());
+        dst.SetColor(src.Color());
+        dst.SetSize(src.Size());
+        dst.SetBold(src.Bold());
+        p.ParagraphFormat().SetAlignment(s.ParagraphFormat().Alignment());
+      }
+      Range next = p.GoTo(wdGoToHeading, wdGoToNext);
+      if (next.Start() == start) break;
+      start = next.Start();
+      p = next;
+      p.Expand(wdParagraph);
+    }
+  }
+
+  // ---- Pictures, header and footer ----
+
+  void Pictures(Document& doc) {
+    job_.Report(80, u"Resizing inline Shapes...");
+    const int nI = doc.InlineShapes().Count();
+    const int nS = doc.Shapes().Count();
+    const int total = nI + nS;
+    if (total == 0) return;
+    auto report = [&](int k) {
+      job_.Check();
+      job_.Report(80 + R(k * 10.0 / total),
+                  u"Resizing inline Shapes (" + Num(k) + u" of " + Num(total) + u")...");
+    };
+    for (int i = 1; i <= nI; ++i) {
+      report(i);
+      Shape s = doc.InlineShapes().Item(i);
+      if (s.Type() != wdInlineShapeLinkedPicture) continue;
+      s.LinkFormat().SetSavePictureWithDocument(true);
+      s.SetLockAspectRatio(false);
+      double sh = s.ScaleHeight(), sw = s.ScaleWidth();
+      if (sh != 100 && sw == 100) s.SetScaleWidth(sh);
+      else if (sw != 100 && sh == 100) s.SetScaleHeight(sw);
+      s.SetLockAspectRatio(true);
+      if (s.Width() > textWidth_) {
+        try {
+          s.SetWidth(textWidth_);
+        } catch (const std::exception&) {
+        }
+      }
+      s.LinkFormat().BreakLink();
+    }
+    for (int j = 1; j <= nS; ++j) {
+      report(nI + j);
+      Shape s = doc.Shapes().Item(j);
+      if (s.Type() != msoLinkedPicture) continue;
+      s.LinkFormat().SetSavePictureWithDocument(true);
+      if (s.Width() > textWidth_) {
+        double p = textWidth_ / s.Width() * 100;
+        try {
+          s.SetWidth(textWidth_);
+        } catch (const std::exception&) {
+          s.SetScaleHeight(p);
+          s.SetScaleWidth(p);
+        }
+      }
+      s.LinkFormat().BreakLink();
+    }
+  }
+
+  void HeaderAndFooter(Document& doc) {
+    job_.Report(90, u"Header and footer...");
+    const int startSection = job_.Cover ? 2 : 1;
+    if (doc.Sections().Count() < startSection) return;  // nothing after the cover
+    if (job_.Footer) {
+      job_.Check();
+      HeaderFooter f = doc.Sections().Item(startSection).Footers(wdHeaderFooterPrimary);
+      f.SetLinkToPrevious(false);
+      auto pn = f.PageNumbers();
+      pn.SetRestartNumberingAtSection(true);
+      pn.SetStartingNumber(1);
+      pn.Add(wdAlignPageNumberCenter, true);
+    }
+    if (job_.Header) {
+      job_.Check();
+      HeaderFooter h = doc.Sections().Item(startSection).Headers(wdHeaderFooterPrimary);
+      h.SetLinkToPrevious(false);
+      if (major_ > 12)
+        h.Shapes().AddLine(leftMargin_, 53, pageWidth_ - rightMargin_, 53, h.Range());
+      else if (major_ == 12)
+        h.Shapes().AddLine(0, 12, pageWidth_ - leftMargin_ - rightMargin_, 12, h.Range());
+      Range hr = h.Range();
+      hr.InsertAfter(job_.Title);
+      h.Range().Paragraphs().SetAlignment(wdAlignParagraphCenter);
+    }
+  }
+
+  // ---- Saving ----
+
+  void Save(Document& doc) {
+    const String out = OutputFileName(job_.pdf);
+    const auto native = ToNativePath(out);
+    std::error_code ec;
+    if (native.has_parent_path()) {
+      std::filesystem::create_directories(native.parent_path(), ec);
+      if (ec) throw std::runtime_error("Cannot create the folder " + native.parent_path().string() + ": " + ec.message());
+    }
+    abort_ = false;
+    while (IsFileLocked(out)) {
+      String msg = u"\"" + out + u" access denied! It probably has been opened. Please close it and retry.";
+      if (!job_.host_.AskDeniedFile(msg)) {
+        abort_ = true;
+        break;
+      }
+    }
+    if (abort_) throw std::runtime_error("The document was not saved: " + native.string() + " is in use.");
+    // Written beside the target and renamed over it only when complete, so that a failure
+    // leaves what was there before untouched.
+    const auto partial = native.parent_path() / ("." + native.filename().string() + ".partial");
+    const int format = SameText(std::filesystem::path(native).extension().u16string(), u".docx")
+                           ? wdFormatXMLDocument
+                           : wdFormatDocument97;
+    try {
+      doc.SaveAs(FromNativePath(partial), format, false);
+      std::filesystem::rename(partial, native);
+    } catch (...) {
+      std::filesystem::remove(partial, ec);
+      throw;
+    }
+    job_.savedFile_ = out;
+  }
+
+  TOutputWord& job_;
+  Tchm2word& conv_;
+  std::optional<Range> range_;
+  int major_ = 0;
+  double pageWidth_ = 0, leftMargin_ = 0, rightMargin_ = 0, textWidth_ = 0;
+  bool abort_ = false;
+};
+
+void TOutputWord::RunWordStages(Tchm2word& conv) { WordStages(*this, conv).Run(); }
+
+}  // namespace qm
