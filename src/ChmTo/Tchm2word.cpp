@@ -75,6 +75,7 @@ void Tchm2word::GetLinkPages(const String& f) {
   // Depth first, in the order a recursive walk would take (a new page is visited as soon as a
   // link finds it, before the rest of the current page's links), but with a list of our own
   // instead of the call stack, so that a long chain of pages cannot exhaust it.
+  if (!link::IsBelow(f, rootFolder)) return;  // only pages of the work folder are rewritten
   std::vector<PageFrame> stack;
   stack.push_back(PageFrame{link::FolderOf(f), VisitPage(*this, f), 0});
   while (!stack.empty()) {
