@@ -17,4 +17,9 @@ ImageInfo ReadImageInfo(const Bytes& data);
 // invalid result.
 ImageInfo ReadImageInfoFromFile(const String& fileName);
 
+// The bytes of a picture file, or nothing when it cannot be read or lies outside `root` (when
+// root is given; internal backslash form). Links in pages come from outside: a file outside
+// the work folder is never read.
+Bytes ReadPictureFile(const String& fileName, const String& root);
+
 }  // namespace qm::word

@@ -284,6 +284,9 @@ struct Block {
 // A story always ends with a paragraph (the final paragraph mark).
 struct Story {
   std::vector<Block> blocks;
+  // Bumped by every editing helper below; code that edits `blocks` directly after shapes of
+  // the story were looked up must bump it too (shape look-ups are cached by it).
+  uint64_t version = 0;
   Story();  // one empty paragraph
 };
 
@@ -366,6 +369,8 @@ struct DocumentData {
   std::vector<Style> styles;       // Normal, Heading 1..9, TOC 1..9, Hyperlink, then others
   std::vector<ListDefinition> lists;  // id = index + 1
   String title;                    // document property
+  String fileRoot;                 // when set, pictures are read only from files below this
+                                   // folder (internal backslash form)
   bool updateFieldsOnOpen = false; // ask the reader to refresh fields (the table of contents)
 
   DocumentData();  // the built-in styles and one empty paragraph
@@ -374,6 +379,9 @@ struct DocumentData {
   const Style* FindStyleByNumber(int builtinNumber) const;
   int AddList(ListDefinition def);  // returns the list id
 };
+
+// The name Word shows for a style ("Heading 1" for the built-in "heading 1").
+String StyleDisplayName(const Style& s);
 
 // Bookmark names Word accepts: 1..40 characters, a letter (or "_" for hidden ones) first, then
 // letters, digits and "_".
@@ -423,6 +431,11 @@ long InsertInline(DocumentData& doc, Story& s, long pos, Inline item);
 // runs at the edges so the visitor sees only what is inside; `marks` also visits the paragraph
 // marks inside the range (as the mark's RunProps).
 void ForEachRunProps(Story& s, long start, long end, bool marks, const std::function<void(RunProps&)>& fn);
+// Visits the runs, fields and drawings inside [start, end) (runs split at the edges).
+void ForEachInline(Story& s, long start, long end, const std::function<void(Inline&)>& fn);
+// Removes the runs, fields and drawings inside [start, end), which must lie in one paragraph;
+// returns the number of positions removed.
+long DeleteText(Story& s, long start, long end);
 // The paragraphs that [start, end) touches (a collapsed range: the paragraph holding it).
 std::vector<Paragraph*> ParagraphsIn(Story& s, long start, long end);
 

@@ -414,6 +414,7 @@ class HeaderFooter {
 
  private:
   friend class SectionH;
+  friend class PageNumbers;
   HeaderFooter(Document* d, int section, bool header) : doc_(d), section_(section), header_(header) {}
   HeaderFooterStory& Own() const;
   HeaderFooterStory& Shown() const;
@@ -431,6 +432,8 @@ class SectionH {
 
  private:
   friend class Sections;
+  friend class HeaderFooter;
+  friend class PageNumbers;
   SectionH(Document* d, int index) : doc_(d), index_(index) {}
   Document* doc_;
   int index_;  // 1-based
@@ -516,10 +519,21 @@ class Document {
   int targetBrowser = 0;
   bool showHiddenBookmarks = false;
 
+  // The story's inline pictures or floating shapes in document order (cached until the story
+  // is next edited).
+  const std::vector<Drawing*>& Drawings(Story* story, bool floating);
+
  private:
+  struct DrawingCache {
+    const Story* story = nullptr;
+    uint64_t version = 0;
+    bool valid = false;
+    std::vector<Drawing*> list;
+  };
   Application* app_;
   String name_;
   DocumentData data_;
+  DrawingCache inlineCache_, floatingCache_;
 };
 
 class Documents {
@@ -555,6 +569,11 @@ class Application {
 
   // Copy and Paste keep their content here; the user's clipboard is never touched.
   std::optional<Fragment> clipboard;
+
+  // Pages opened as web pages read style sheets and pictures only from inside this folder
+  // (internal form, ending with a backslash); empty: the page's own folder. The job sets it
+  // to its work folder, so a help file cannot pull in other files of the machine.
+  String webPageRoot;
 
  private:
   qm::word::Documents documents_;

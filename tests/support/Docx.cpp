@@ -1,0 +1,99 @@
+#include "support/Docx.h"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/TestSupport.h"
+
+namespace qm::test {
+
+DocxPackage::DocxPackage(const std::filesystem::path& file) : file_(file) {
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  if (!z) throw std::runtime_error("not a zip package: " + file.string());
+  zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) names_.push_back(zip_get_name(z, zip_uint64_t(i), 0));
+  zip_close(z);
+}
+
+bool DocxPackage::Has(const std::string& part) const {
+  for (const auto& n : names_)
+    if (n == part) return true;
+  return false;
+}
+
+std::string DocxPackage::Read(const std::string& part) const {
+  int err = 0;
+  zip_t* z = zip_open(file_.c_str(), ZIP_RDONLY, &err);
+  if (!z) throw std::runtime_error("not a zip package: " + file_.string());
+  zip_stat_t st;
+  if (zip_stat(z, part.c_str(), 0, &st) != 0) {
+    zip_close(z);
+    throw std::runtime_error("no part " + part + " in " + file_.string());
+  }
+  std::string data(size_t(st.size), '\0');
+  zip_file_t* f = zip_fopen(z, part.c_str(), 0);
+  zip_int64_t got = f ? zip_fread(f, data.data(), st.size) : -1;
+  if (f) zip_fclose(f);
+  zip_close(z);
+  if (got != zip_int64_t(st.size)) throw std::runtime_error("cannot read part " + part);
+  return data;
+}
+
+std::unique_ptr<pugi::xml_document> DocxPackage::Xml(const std::string& part) const {
+  auto doc = std::make_unique<pugi::xml_document>();
+  std::string data = Read(part);
+  auto r = doc->load_buffer(data.data(), data.size());
+  if (!r) throw std::runtime_error(part + " is not well-formed: " + r.description());
+  return doc;
+}
+
+std::filesystem::path FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream ss(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(ss, dir, ':')) {
+    std::filesystem::path p = std::filesystem::path(dir) / name;
+    std::error_code ec;
+    if (!dir.empty() && std::filesystem::is_regular_file(p, ec)) return p;
+  }
+  return {};
+}
+
+std::string ValidateDocx(const std::filesystem::path& file) {
+  auto python = FindProgram("python3");
+  if (python.empty()) return "python3 is missing: the document cannot be validated";
+  RunResult r = RunProgram(python, {QM_VALIDATOR, file.string()});
+  if (r.exitCode == 0) return {};
+  return r.out + r.err;
+}
+
+OfficeCheck OpenWithLibreOffice(const std::filesystem::path& file, const std::filesystem::path& outDir) {
+  OfficeCheck c;
+  auto soffice = FindProgram("soffice");
+  if (soffice.empty()) {
+    c.message = "LibreOffice (soffice) is not installed: the document was not opened";
+    return c;
+  }
+  c.available = true;
+  TempDir profile;
+  std::filesystem::create_directories(outDir);
+  RunResult r = RunProgram(soffice, {"-env:UserInstallation=file://" + profile.path().string(), "--headless", "--norestore",
+                                     "--convert-to", "pdf", "--outdir", outDir.string(), file.string()});
+  c.pdf = outDir / (file.stem().string() + ".pdf");
+  std::error_code ec;
+  c.opened = r.exitCode == 0 && std::filesystem::file_size(c.pdf, ec) > 0 && !ec;
+  if (!c.opened) c.message = "LibreOffice could not convert " + file.string() + ": " + r.out + r.err;
+  return c;
+}
+
+std::string TextOf(const pugi::xml_node& n) {
+  std::string s;
+  for (pugi::xpath_node t : n.select_nodes(".//w:t")) s += t.node().text().get();
+  return s;
+}
+
+}  // namespace qm::test

@@ -1,0 +1,46 @@
+#pragma once
+// Reading a written .docx back, and the two judges every written document must satisfy: the
+// standard's schemas (the validator script) and LibreOffice opening it.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace qm::test {
+
+// The parts of a .docx package. Throws std::runtime_error when the file is not a zip.
+class DocxPackage {
+ public:
+  explicit DocxPackage(const std::filesystem::path& file);
+  bool Has(const std::string& part) const;
+  std::string Read(const std::string& part) const;  // throws when the part is missing
+  std::vector<std::string> Names() const { return names_; }
+  // The part parsed; throws when missing or not well-formed.
+  std::unique_ptr<pugi::xml_document> Xml(const std::string& part) const;
+
+ private:
+  std::filesystem::path file_;
+  std::vector<std::string> names_;
+};
+
+// A program on PATH, or empty.
+std::filesystem::path FindProgram(const std::string& name);
+
+// Runs the schema validator over the file: empty when valid, otherwise its report.
+std::string ValidateDocx(const std::filesystem::path& file);
+
+struct OfficeCheck {
+  bool available = false;  // LibreOffice is installed
+  bool opened = false;     // it turned the document into a PDF
+  std::string message;
+  std::filesystem::path pdf;
+};
+// Converts the document to PDF with LibreOffice (a private profile, no shell) into outDir.
+OfficeCheck OpenWithLibreOffice(const std::filesystem::path& file, const std::filesystem::path& outDir);
+
+// Text of every w:t under a node, in order.
+std::string TextOf(const pugi::xml_node& n);
+
+}  // namespace qm::test
