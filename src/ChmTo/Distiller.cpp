@@ -1,6 +1,8 @@
 // Title search and content extraction of one page: the two resumable block scanners that the
 // shared-block search drives, the similarity tests, and the distiller that keeps the element
 // with the most text.
+#include <algorithm>
+
 #include "ChmTo/ChmTo.h"
 #include "ChmTo/DistillText.h"
 #include "HTMLProcess/functions.h"
@@ -118,13 +120,23 @@ int TChmTopicFile::SearchDown() {
 // ---- Upward block scanner ------------------------------------------------------------------
 
 int TChmTopicFile::SearchUp() {
+  // The walk goes backwards, so texts grow at their front. They are gathered reversed and
+  // turned round when read, so that a long run of text costs no more than it does downwards.
+  auto reversed = [](String s) {
+    std::reverse(s.begin(), s.end());
+    return s;
+  };
+  String rText, rTagAll = reversed(TagAll), rTagName = reversed(TagName);
+  auto store = [&] {
+    Text = reversed(rText);
+    TagAll = reversed(rTagAll);
+    TagName = reversed(rTagName);
+  };
+
   if (FindText) {
     // The block reported last time is shared: the window's bottom edge moves above it.
     SamePointH = i;
-    Text.clear();
     --i;
-  } else {
-    Text.clear();
   }
 
   while (i >= 1) {
@@ -132,44 +144,49 @@ int TChmTopicFile::SearchUp() {
     if (c == u'>') {
       InTag = true;
       IsTagName = true;
-      TagName.clear();
-      TagAll.insert(TagAll.begin(), u'>');
+      rTagName.clear();
+      rTagAll += u'>';
     } else if (c == u'<') {
       InTag = false;
       IsTagName = false;
-      TagAll.insert(TagAll.begin(), u'<');
-      if (!TagName.empty()) {
+      rTagAll += u'<';
+      if (!rTagName.empty()) {
+        TagName = reversed(rTagName);
         if (!TagName.empty() && TagName.back() == u'/') TagName.pop_back();
         const bool startTag = TagName.empty() || TagName.front() != u'/';
         if (!startTag) TagName.erase(0, 1);
+        rTagName = reversed(TagName);
         if (SameText(TagName, u"img")) {
-          const String file = ImageFileName(TagAll);
-          if (!IsNavigationImage(file)) Text.insert(0, file);
+          const String file = ImageFileName(reversed(rTagAll));
+          if (!IsNavigationImage(file)) rText += reversed(file);
         }
         if (IsBlockOrBrTag(TagName)) {
-          Text = TrimWhitespace(DecodeEntities(CollapseWhitespace(Text)));
-          if (!Text.empty()) {
+          const String block = TrimWhitespace(DecodeEntities(CollapseWhitespace(reversed(rText))));
+          if (!block.empty()) {
             FindText = true;
-            if (startTag) TagAll.clear();
+            if (startTag) rTagAll.clear();
+            store();
+            Text = block;
             return 0;  // i stays on this '<'
           }
           SamePointH = i;
-          Text.clear();
+          rText.clear();
         }
-        if (startTag) TagAll.clear();
+        if (startTag) rTagAll.clear();
       }
     } else if (InTag) {
       // Read backwards, the name is what lies between '<' and the first whitespace.
       if (IsSpaceChar(c))
-        TagName.clear();
+        rTagName.clear();
       else
-        TagName.insert(TagName.begin(), c);
-      TagAll.insert(TagAll.begin(), c);
+        rTagName += c;
+      rTagAll += c;
     } else {
-      Text.insert(Text.begin(), c);
+      rText += c;
     }
     --i;
   }
+  store();
   return 0;
 }
 

@@ -32,10 +32,13 @@ void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int thresho
   }
 }
 
-// The page an entry's page part names, found the way page collection listed it.
-TChmTopicFile* PageOfEntry(const TChmTopicFileList& pages, const String& root, const String& pagePart) {
+// The page an entry's page part names, found the way page collection listed it. `pages` is a
+// sorted index of the page list by file name (a list of thousands of pages is searched once
+// per entry).
+TChmTopicFile* PageOfEntry(const TStringList<TChmTopicFile>& pages, const String& root, const String& pagePart) {
   if (pagePart.empty()) return nullptr;
-  return pages.GetItemByFilename(link::NormalizeFullPath(root + pagePart));
+  const int k = pages.IndexOf(link::NormalizeFullPath(root + pagePart));
+  return k < 0 ? nullptr : pages.Objects(k);
 }
 
 // A path below the work folder, relative to it.
@@ -55,11 +58,15 @@ void Tchm2word::RemoveSame() {
   for (int k = 0; k < NonTocicFiles.Count(); ++k)
     TopicList.Add(std::make_unique<TChmTopicFile>(NonTocicFiles[k], String(), this));
 
+  // First page of a name wins, as in a search of the page list.
+  TStringList<TChmTopicFile> byName(true, false, true);
+  for (int k = 0; k < TopicList.Count(); ++k) byName.Add(TopicList.Items(k)->Filename, TopicList.Items(k));
+
   // Fragments become bookmarks of their page; count the entries that name each page.
   for (int k = 0; k < List.Count(); ++k) {
     TTitleList* entry = List.Items(k);
     const UrlParts parts = SplitUrlAnchor(entry->Url);
-    TChmTopicFile* page = PageOfEntry(TopicList, rootFolder, parts.FileName);
+    TChmTopicFile* page = PageOfEntry(byName, rootFolder, parts.FileName);
     if (!page) continue;
     if (!parts.Anchor.empty() && !page->Bookmarks.GetItemByName(parts.Anchor)) {
       auto b = std::make_unique<TBookmark>();
@@ -73,7 +80,7 @@ void Tchm2word::RemoveSame() {
   for (int k = 0; k < List.Count(); ++k) {
     TTitleList* entry = List.Items(k);
     const UrlParts parts = SplitUrlAnchor(entry->Url);
-    TChmTopicFile* page = PageOfEntry(TopicList, rootFolder, parts.FileName);
+    TChmTopicFile* page = PageOfEntry(byName, rootFolder, parts.FileName);
     if (page && page->QuoteCount == 1) entry->Url = parts.FileName;
   }
 
