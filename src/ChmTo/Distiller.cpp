@@ -274,7 +274,10 @@ String TChmTopicFile::Distiller() {
               }
               for (int k = n; k >= e; --k) {
                 THtmlTag* child = stack.Items(k);
-                const bool full = child->InTop || k == e;
+                // An element opened before the window and closed inside it keeps its tags,
+                // unless nothing of it lies inside: the shell of a heading whose text was the
+                // shared header or the caption would become an empty heading of the document.
+                const bool full = child->InTop || (k == e && !TrimWhitespace(child->Inner).empty());
                 if (k == titleIdx) {
                   distill::FoldTitleInto(*stack.Items(k - 1), *child, 0, full);
                   titleIdx = k - 1;

@@ -204,6 +204,18 @@ TEST(Distiller, DropsWhatLiesOutsideTheContentWindow) {
   EXPECT_EQ(Distill(*p), content);
 }
 
+TEST(Distiller, ElementsOpenedBeforeTheWindow) {
+  // The caption block was taken off by the shared-block search: the window starts at its end tag.
+  const std::string body = "<h1>Caption</h1>\n<p>Text.</p><div class=\"wrap\">Lead<p>More.</p></div>";
+  auto p = MemPage(body);
+  p->SamePointL = Pos(body, "</h1>");
+  EXPECT_EQ(Distill(*p), "\n<p>Text.</p><div class=\"wrap\">Lead<p>More.</p></div>");
+  // A wrapper that opens before the window and closes inside it keeps its tags around what it holds.
+  p = MemPage(body);
+  p->SamePointL = Pos(body, "Lead");
+  EXPECT_EQ(Distill(*p), "<div class=\"wrap\">Lead<p>More.</p></div>");
+}
+
 TEST(Distiller, UnclosedElementsCloseAtTheEnd) {
   // The division never closes; it is captured with an end tag added.
   auto p = MemPage("<div><p>" + kLong + "<p>" + kShort);
