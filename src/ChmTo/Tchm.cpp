@@ -91,10 +91,10 @@ class InputFile {
 // bytes before it. -1 when the file has none. Reads from the start until the first match.
 std::int64_t FindVersionRecord(const InputFile& f) {
   constexpr size_t kWindow = size_t(1) << 20;
-  std::string buf(kWindow, '\0');
+  std::string buf(size_t(std::min<std::int64_t>(std::int64_t(kWindow), f.Size())), '\0');
   std::int64_t w = 0;
   while (w + 3 <= f.Size()) {
-    const size_t n = f.ReadSome(w, buf.data(), kWindow);
+    const size_t n = f.ReadSome(w, buf.data(), buf.size());
     if (n < 3) break;
     std::string_view v(buf.data(), n);
     for (size_t i = v.find("HHA"); i != std::string_view::npos; i = v.find("HHA", i + 1)) {
