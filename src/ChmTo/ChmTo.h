@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "HTMLProcess/HTMLProcess.h"
@@ -230,6 +231,17 @@ class Tchm2word : public Tchm {
     TStringList<> Anchors{true, false, true};
   };
   std::vector<std::unique_ptr<TSectionFile>> SectionFiles;
+
+ private:
+  // Look-ups of the page rewrite (pages by path, sections by page and by entry), built again
+  // whenever the page or section lists have changed size: a link costs no walk over all pages.
+  void IndexForRewrite();  // the sections; RewritePage keeps the pages
+  TChmTopicFile* RewritePage(const String& path);
+  std::unordered_map<String, TChmTopicFile*> rewritePages_;
+  std::unordered_map<const TChmTopicFile*, std::vector<TSectionFile*>> rewriteSections_;
+  std::unordered_map<const TTitleList*, TSectionFile*> rewriteShownBy_;
+  int rewritePageCount_ = -1;
+  size_t rewriteSectionCount_ = 0;
 };
 
 // The section file of bookmark index x of a page: the path without its extension, "_", x and

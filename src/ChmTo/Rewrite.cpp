@@ -2,6 +2,8 @@
 // their bookmarks, anchors get names that cannot clash between topics, and a hint with the
 // target's chapter number may follow each such link. Entries that point into a cut page are
 // then pointed at its section files.
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "ChmTo/ChmTo.h"
@@ -42,41 +44,20 @@ String HintText(const String& format, const String& chapterNumber) {
   return ReplaceIgnoringCase(s, u"[\u6807\u9898\u7f16\u53f7]", chapterNumber);
 }
 
-// Page collection lists pages under their normalised full path; look them up the same way.
-TChmTopicFile* PageAt(const TChmTopicFileList& pages, const String& path) {
-  return pages.GetItemByFilename(link::NormalizeFullPath(path));
-}
-
 bool HasAnchor(const TStringList<>& anchors, const String& f) { return !f.empty() && anchors.IndexOf(f) >= 0; }
 
+using Sections = std::vector<Tchm2word::TSectionFile*>;  // of one page, in Index order
 
 // Where a link into a cut page lands: the section of the bookmark the fragment names, else the
 // first section holding an anchor of that name. Null when neither exists.
-const Tchm2word::TSectionFile* SectionForFragment(const Tchm2word& conv, const TChmTopicFile* page,
+const Tchm2word::TSectionFile* SectionForFragment(const TChmTopicFile* page, const Sections* sections,
                                                   const String& f) {
-  if (!page || f.empty()) return nullptr;
+  if (!page || !sections || f.empty()) return nullptr;
   const int x = page->Bookmarks.GetItemIdByName(f);
-  if (x >= 0) {
-    for (const auto& s : conv.SectionFiles)
-      if (s->Page == page && s->Index == x) return s.get();
-  }
-  const Tchm2word::TSectionFile* best = nullptr;
-  for (const auto& s : conv.SectionFiles)
-    if (s->Page == page && HasAnchor(s->Anchors, f) && (!best || s->Index < best->Index)) best = s.get();
-  return best;
-}
-
-// The first section of a cut page, for links to a cut page that no entry shows whole.
-const Tchm2word::TSectionFile* FirstSection(const Tchm2word& conv, const TChmTopicFile* page) {
-  const Tchm2word::TSectionFile* best = nullptr;
-  for (const auto& s : conv.SectionFiles)
-    if (s->Page == page && (!best || s->Index < best->Index)) best = s.get();
-  return best;
-}
-
-const Tchm2word::TSectionFile* SectionShownBy(const Tchm2word& conv, const TTitleList* entry) {
-  for (const auto& s : conv.SectionFiles)
-    if (s->Entry == entry) return s.get();
+  for (const auto* s : *sections)
+    if (s->Index == x) return s;
+  for (const auto* s : *sections)
+    if (HasAnchor(s->Anchors, f)) return s;
   return nullptr;
 }
 
@@ -101,16 +82,22 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
   const String& F = parts.Anchor;
   // The page part of Base's url: a section entry still carries its fragment here.
   const String baseUrl = SplitUrlAnchor(Base->Url).FileName;
+  IndexForRewrite();
+  auto sectionsOf = [this](const TChmTopicFile* page) -> const Sections* {
+    const auto it = rewriteSections_.find(page);
+    return it == rewriteSections_.end() ? nullptr : &it->second;
+  };
 
   if (!P.empty()) {
     if (P.find(u':') != String::npos) return V;  // web, mail, help-file or absolute address
     const String Q = P[0] == u'/' ? UrlToPath(P.substr(1)) : NormalizePath(FolderOf(baseUrl) + UrlToPath(P));
     TTitleList* entry = List.GetItemByUrl(Q);
-    const TChmTopicFile* page = PageAt(TopicList, rootFolder + Q);
+    const TChmTopicFile* page = RewritePage(rootFolder + Q);
+    const Sections* sections = sectionsOf(page);
     // A cut page: a fragment lands on the section that holds it, unless the link comes from
     // the entry that shows the whole page, which keeps its own copy of the anchor.
     if (entry != Base) {
-      if (const TSectionFile* s = SectionForFragment(*this, page, F)) {
+      if (const TSectionFile* s = SectionForFragment(page, sections, F)) {
         Pending = s->Entry->ChapterNumber;
         return LinkTo(s->Entry, F, HasAnchor(s->Anchors, F));
       }
@@ -119,9 +106,10 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
       Pending = entry->ChapterNumber;
       return LinkTo(entry, F, page && HasAnchor(page->Anchors, F));
     }
-    if (const TSectionFile* s = FirstSection(*this, page)) {
-      Pending = s->Entry->ChapterNumber;
-      return LinkTo(s->Entry, F, false);
+    // A cut page that no entry shows whole: its first section stands for it.
+    if (sections && !sections->empty()) {
+      Pending = sections->front()->Entry->ChapterNumber;
+      return LinkTo(sections->front()->Entry, F, false);
     }
     Pending.reset();
     return V;
@@ -130,16 +118,44 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
   if (F.empty()) return V;
   // A link inside the page itself gets no hint. In a section file it may reach into another
   // section of the same page, which is another topic and so gets one.
-  if (const TSectionFile* own = SectionShownBy(*this, Base)) {
-    const TSectionFile* s = SectionForFragment(*this, own->Page, F);
+  const auto own = rewriteShownBy_.find(Base);
+  if (own != rewriteShownBy_.end()) {
+    const TSectionFile* s = SectionForFragment(own->second->Page, sectionsOf(own->second->Page), F);
     if (s && s->Entry != Base) {
       Pending = s->Entry->ChapterNumber;
       return LinkTo(s->Entry, F, HasAnchor(s->Anchors, F));
     }
-    return LinkTo(Base, F, HasAnchor(own->Anchors, F));
+    return LinkTo(Base, F, HasAnchor(own->second->Anchors, F));
   }
-  const TChmTopicFile* page = PageAt(TopicList, rootFolder + Base->Url);
+  const TChmTopicFile* page = RewritePage(rootFolder + Base->Url);
   return LinkTo(Base, F, page && HasAnchor(page->Anchors, F));
+}
+
+void Tchm2word::IndexForRewrite() {
+  if (rewriteSectionCount_ != SectionFiles.size()) {
+    rewriteSections_.clear();
+    rewriteShownBy_.clear();
+    for (const auto& s : SectionFiles) {
+      rewriteSections_[s->Page].push_back(s.get());
+      rewriteShownBy_.emplace(s->Entry, s.get());
+    }
+    for (auto& [page, list] : rewriteSections_)
+      std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->Index < b->Index; });
+    rewriteSectionCount_ = SectionFiles.size();
+  }
+}
+
+// Page collection lists pages under their normalised full path; look them up the same way
+// (letter case ignored, the first page of a name wins).
+TChmTopicFile* Tchm2word::RewritePage(const String& path) {
+  if (rewritePageCount_ != TopicList.Count()) {
+    rewritePages_.clear();
+    for (int k = 0; k < TopicList.Count(); ++k)
+      rewritePages_.emplace(LowerAscii(TopicList.Items(k)->Filename), TopicList.Items(k));
+    rewritePageCount_ = TopicList.Count();
+  }
+  const auto it = rewritePages_.find(LowerAscii(link::NormalizeFullPath(path)));
+  return it == rewritePages_.end() ? nullptr : it->second;
 }
 
 String Tchm2word::ChangeUrlBookmark(const String& str, TTitleList* Base) {
@@ -240,18 +256,20 @@ String Tchm2word::DistillPages() {
   // Section files of cut pages: the first entry (contents order) showing each one, and the
   // anchors its extracted content kept.
   SectionFiles.clear();
+  // Earlier stages may have rebuilt the page list: start the look-ups afresh.
+  rewritePageCount_ = -1;
+  rewriteSectionCount_ = size_t(-1);
+  std::set<std::pair<const TChmTopicFile*, int>> seen;
   for (int e = 0; e < List.Count(); ++e) {
     TTitleList* entry = List.Items(e);
     if (entry->Status != 0) continue;
     const UrlParts parts = SplitUrlAnchor(entry->Url);
     if (parts.Anchor.empty()) continue;
-    TChmTopicFile* page = PageAt(TopicList, rootFolder + parts.FileName);
+    TChmTopicFile* page = RewritePage(rootFolder + parts.FileName);
     if (!page || page->QuoteCount <= 1) continue;
     const int x = page->Bookmarks.GetItemIdByName(parts.Anchor);
     if (x < 0) continue;
-    bool known = false;
-    for (const auto& s : SectionFiles) known = known || (s->Page == page && s->Index == x);
-    if (known) continue;
+    if (!seen.emplace(page, x).second) continue;
     auto s = std::make_unique<TSectionFile>();
     s->Page = page;
     s->Index = x;
@@ -278,7 +296,13 @@ String Tchm2word::DistillPages() {
     if (!link::IsWithin(rootFolder + urls[u], rootFolder)) continue;
     rewrite(rootFolder + urls[u], urls.Objects(u));
   }
-  for (const auto& s : SectionFiles) rewrite(s->FileName, s->Entry);
+  for (const auto& s : SectionFiles) {
+    // A section file that is a contents page too has been rewritten once already.
+    if (SameText(s->FileName.substr(0, rootFolder.size()), rootFolder) &&
+        urls.IndexOf(s->FileName.substr(rootFolder.size())) >= 0)
+      continue;
+    rewrite(s->FileName, s->Entry);
+  }
   return String();
 }
 
@@ -288,7 +312,7 @@ void Tchm2word::ProcessTocLink2() {
     if (entry->Status != 0) continue;
     const UrlParts parts = SplitUrlAnchor(entry->Url);
     if (parts.Anchor.empty()) continue;
-    const TChmTopicFile* page = PageAt(TopicList, rootFolder + parts.FileName);
+    const TChmTopicFile* page = RewritePage(rootFolder + parts.FileName);
     if (!page) continue;
     const int x = page->Bookmarks.GetItemIdByName(parts.Anchor);
     // A fragment that is no bookmark of the page has no section file.
