@@ -84,6 +84,7 @@ class TOutputWord {
   // ---- Running ----
   void Start();   // starts the thread
   void StopIt();  // asks the job to stop and waits until it has ended
+  void RequestStop() { WantToExit = true; }  // asks the job to stop, without waiting
   void Wait();    // waits until the thread has ended
 
   // ---- Results (read after Wait) ----

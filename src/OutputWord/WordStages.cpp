@@ -50,7 +50,6 @@ class WordStages {
     if (job_.Toc && doc.TablesOfContents().Count() > 0) doc.TablesOfContents().Item(1).Update();
     job_.Report(98, u"保存文档...");
     Save(doc);
-    job_.Check();
     doc.Close(wdDoNotSaveChanges);
     app.Quit(wdDoNotSaveChanges);
     job_.done_ = !abort_;
@@ -322,14 +321,15 @@ class WordStages {
       }
     }
     if (abort_) throw std::runtime_error("The document was not saved: " + native.string() + " is in use.");
-    // Written beside the target and renamed over it only when complete, so that a failure
-    // leaves what was there before untouched.
+    // Written beside the target and renamed over it only when complete and not cancelled, so
+    // that a failure or a cancel leaves what was there before untouched.
     const auto partial = native.parent_path() / ("." + native.filename().string() + ".partial");
     const int format = SameText(std::filesystem::path(native).extension().u16string(), u".docx")
                            ? wdFormatXMLDocument
                            : wdFormatDocument97;
     try {
       doc.SaveAs(FromNativePath(partial), format, false);
+      job_.Check();
       std::filesystem::rename(partial, native);
     } catch (...) {
       std::filesystem::remove(partial, ec);
