@@ -1,0 +1,116 @@
+// quillmere convert: options, exit codes, one clear line on failure, the document written.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/Docx.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qm::test::RunResult;
+using qm::test::TempDir;
+
+namespace {
+
+struct ConvertRun {
+  TempDir tmp;  // TMPDIR of the program: its work folder must be gone afterwards
+  ConvertRun() { setenv("TMPDIR", tmp.path().c_str(), 1); }
+  ~ConvertRun() { unsetenv("TMPDIR"); }
+  RunResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "convert");
+    return qm::test::RunProgram(qm::test::QuillmereProgram(), args);
+  }
+  // No work folder of the program's is left (other test folders may live here too).
+  bool WorkFolderGone() const {
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("quillmere-", 0) == 0) return false;
+    return true;
+  }
+  std::string Left() const {
+    std::string s;
+    for (const auto& e : fs::recursive_directory_iterator(tmp.path())) s += e.path().string() + "\n";
+    return s;
+  }
+};
+
+int Lines(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
+
+}  // namespace
+
+TEST(Convert, WritesTheDocumentWithOptions) {
+  ConvertRun run;
+  TempDir out;
+  const fs::path doc = out.path() / "sub" / "guide.docx";
+  RunResult r = run.Run({qm::test::FixtureChm("job-site").string(), "-o", doc.string(), "--title", "Given Title",
+                         "--no-cover", "--no-toc", "--paper", "a3", "--margins", "10,10,10,10", "--new-page",
+                         "topic", "--hint-format", "[Title No.] ->", "--quiet"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, doc.string() + "\n");
+  ASSERT_TRUE(fs::exists(doc));
+  EXPECT_TRUE(run.WorkFolderGone()) << run.Left();
+  EXPECT_EQ(qm::test::ValidateDocx(doc), "");
+
+  qm::test::DocxPackage pkg(doc);
+  auto xml = pkg.Xml("word/document.xml");
+  const std::string text = qm::test::TextOf(xml->child("w:document"));
+  EXPECT_NE(text.find("2.1 ->"), std::string::npos);
+  EXPECT_EQ(text.find("目录"), std::string::npos);  // no contents caption
+  auto sects = xml->select_nodes("//w:sectPr");
+  EXPECT_EQ(sects.size(), 5u);  // a section per topic, no cover
+  EXPECT_EQ(sects.first().node().child("w:pgSz").attribute("w:w").as_int(), 16838);  // A3: 297 mm in twentieths of a point
+  EXPECT_EQ(sects.first().node().child("w:pgMar").attribute("w:top").as_int(), 28 * 20);
+  std::string header;
+  for (const auto& n : pkg.Names())
+    if (n.rfind("word/header", 0) == 0) header += pkg.Read(n);
+  EXPECT_NE(header.find("Given Title"), std::string::npos);
+}
+
+TEST(Convert, DefaultOutputNextToTheHelpFile) {
+  ConvertRun run;
+  TempDir dir;
+  fs::copy_file(qm::test::FixtureChm("job-site"), dir.path() / "manual.chm");
+  RunResult r = run.Run({(dir.path() / "manual.chm").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "manual.docx"));
+  EXPECT_NE(r.err.find("Wrote"), std::string::npos);  // progress and result on standard error
+  EXPECT_NE(r.err.find("Processing (1 of 5)"), std::string::npos);
+}
+
+TEST(Convert, BadInputGivesOneClearLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{}, 2, "no help file"},
+      {{"x.chm", "--paper", "a9"}, 2, "--paper"},
+      {{"x.chm", "--margins", "1,2,3"}, 2, "--margins"},
+      {{"x.chm", "--toc-levels", "12"}, 2, "--toc-levels"},
+      {{"x.chm", "--frobnicate"}, 2, "unknown option"},
+      {{"x.chm", "--language", "0xZZZZ"}, 2, "language"},
+      {{"/nonexistent/x.chm"}, 1, "cannot read"},
+  };
+  for (const auto& c : cases) {
+    ConvertRun run;
+    RunResult r = run.Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(Convert, NotAHelpFileFailsWithoutOutput) {
+  ConvertRun run;
+  TempDir dir;
+  qm::test::WriteFile(dir.path() / "fake.chm", std::string(4096, 'x'));
+  RunResult r = run.Run({(dir.path() / "fake.chm").string(), "--quiet"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Lines(r.err), 1) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "fake.docx"));
+  EXPECT_TRUE(run.WorkFolderGone()) << run.Left();
+}
