@@ -288,13 +288,13 @@ class Writer {
   }
 
   void PrepareBookmarks(Ctx& c, const Story& s);
-  void Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell);
+  void Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, double width);
   void Para(Ctx& c, const Paragraph& p, const std::string& prefix, const std::string& suffix, const std::string& sectPr);
   void Items(Ctx& c, const Paragraph& p);
   void RunText(std::string& o, const RunProps& props, const String& text);
   void FieldXml(std::string& o, const Field& f);
   void DrawingXml(Ctx& c, const Drawing& d);
-  void TableXml(Ctx& c, const Table& t);
+  void TableXml(Ctx& c, const Table& t, double available);
   std::string SectPr(const Section& s, size_t index);
   std::string StoryPart(const Story& s, bool header);
   std::string Styles();
@@ -493,7 +493,7 @@ void Writer::Para(Ctx& c, const Paragraph& p, const std::string& prefix, const s
   o += "</w:p>";
 }
 
-void Writer::TableXml(Ctx& c, const Table& t) {
+void Writer::TableXml(Ctx& c, const Table& t, double available) {
   std::string& o = *c.out;
   if (t.rows.empty()) return;
   size_t cols = 0;
@@ -505,7 +505,7 @@ void Writer::TableXml(Ctx& c, const Table& t) {
   if (cols == 0) return;
   std::vector<double> grid = t.columnWidths;
   if (grid.size() != cols) {
-    double total = t.width ? *t.width : t.widthPercent ? textWidth_ * *t.widthPercent / 100 : textWidth_;
+    double total = t.width ? *t.width : t.widthPercent ? available * *t.widthPercent / 100 : available;
     grid.assign(cols, total / double(cols));
   }
   o += "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableNormal\"/>";
@@ -573,7 +573,8 @@ void Writer::TableXml(Ctx& c, const Table& t) {
       if (cell.vAlign)
         o += std::string("<w:vAlign w:val=\"") + (*cell.vAlign == CellVAlign::Center ? "center" : *cell.vAlign == CellVAlign::Bottom ? "bottom" : "top") + "\"/>";
       o += "</w:tcPr>";
-      Blocks(c, cell.blocks, true);
+      double pad = cell.padding.left.value_or(t.cellPadding.left.value_or(5.4)) + cell.padding.right.value_or(t.cellPadding.right.value_or(5.4));
+      Blocks(c, cell.blocks, true, std::max(cell.width ? *cell.width : w, 2 * pad + 1) - pad);
       o += "</w:tc>";
     }
     o += "</w:tr>";
@@ -581,7 +582,7 @@ void Writer::TableXml(Ctx& c, const Table& t) {
   o += "</w:tbl>";
 }
 
-void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell) {
+void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, double width) {
   for (const Block& b : blocks) {
     if (const Paragraph* p = b.AsParagraph()) {
       std::string sect;
@@ -595,7 +596,7 @@ void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell) {
       }
       Para(c, *p, "", "", sect);
     } else if (const Table* t = b.AsTable()) {
-      TableXml(c, *t);
+      TableXml(c, *t, width);
     } else if (const TocBlock* toc = b.AsToc()) {
       // One field over all the entries: it begins in the first entry and ends in the last.
       std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> " +
@@ -623,7 +624,7 @@ std::string Writer::StoryPart(const Story& s, bool header) {
   std::string body;
   Ctx c{&part, &body, {}};
   PrepareBookmarks(c, s);
-  Blocks(c, s.blocks, false);
+  Blocks(c, s.blocks, false, textWidth_);
   part.data = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + (header ? "hdr" : "ftr") +
               StoryNamespaces() + ">" + body + "</w:" + (header ? "hdr" : "ftr") + ">";
   return name;
@@ -759,7 +760,7 @@ std::deque<Part> Writer::Build() {
     if (!doc_.lists.empty()) AddRel(docPart, std::string(kRelBase) + "numbering", "numbering.xml", false);
     Ctx c{&docPart, &body, {}};
     PrepareBookmarks(c, doc_.body);
-    Blocks(c, doc_.body.blocks, false);
+    Blocks(c, doc_.body.blocks, false, textWidth_);
     size_t sections = 0;
     for (const Block& b : doc_.body.blocks)
       if (const Paragraph* p = b.AsParagraph(); p && p->sectionBreak) ++sections;

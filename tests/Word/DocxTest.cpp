@@ -1,8 +1,6 @@
 // Documents built through the automation surface, saved as .docx and read back.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include "JobLikeBuild.h"
 #include "TestPictures.h"
 #include "Word/Docx.h"
@@ -16,17 +14,6 @@ using qm::test::DocxPackage;
 using qm::test::TempDir;
 using qm::test::TextOf;
 using namespace qm::word::test;
-
-// Every document a test writes must satisfy the schemas and open in LibreOffice.
-void ExpectSound(const std::filesystem::path& file) {
-  EXPECT_EQ(qm::test::ValidateDocx(file), "");
-  auto office = qm::test::OpenWithLibreOffice(file, file.parent_path() / "pdf");
-  if (!office.available) {
-    std::cout << "[ SKIPPED ] " << office.message << "\n";
-    return;
-  }
-  EXPECT_TRUE(office.opened) << office.message;
-}
 
 JobOptions DemoOptions(const TempDir& work) {
   JobOptions o;
@@ -69,7 +56,7 @@ TEST(DocxTest, JobLikeDocumentHasSectionsHeadersFootersTocBookmarksLinksAndPictu
   Application app;
   auto out = work.path() / "demo.docx";
   Geometry g = BuildLikeTheJob(app, o, out);
-  ExpectSound(out);
+  qm::test::ExpectSoundDocx(out);
 
   DocxPackage pkg(out);
   auto doc = pkg.Xml("word/document.xml");
@@ -170,6 +157,194 @@ TEST(DocxTest, SameDocumentGivesSameBytes) {
   BuildLikeTheJob(app, o, work.path() / "a.docx");
   BuildLikeTheJob(app, o, work.path() / "b.docx");
   EXPECT_EQ(qm::test::ReadFile(work.path() / "a.docx"), qm::test::ReadFile(work.path() / "b.docx"));
+  qm::test::ExpectSoundDocx(work.path() / "a.docx");
+}
+
+TEST(DocxTest, WithoutCoverOrContentsTheTopicsStartSectionOneNumberedFromOne) {
+  TempDir work;
+  JobOptions o;
+  o.cover = o.toc = false;
+  o.startNewPage = 0;
+  o.paperSize = wdPaperCustom;
+  o.widthMm = 220;
+  o.heightMm = 280;
+  for (int i = 0; i < 3; ++i) {
+    Topic t;
+    t.level = i % 2;
+    t.chapter = U(std::to_string(i + 1)) + u".";
+    t.title = u"Topic " + U(std::to_string(i));
+    t.bookmark = u"Bookmark" + U(std::to_string(i));
+    t.text = u"Some text.";
+    o.topics.push_back(t);
+  }
+  Application app;
+  auto out = work.path() / "plain.docx";
+  Geometry g = BuildLikeTheJob(app, o, out);
+  qm::test::ExpectSoundDocx(out);
+  DocxPackage pkg(out);
+  auto doc = pkg.Xml("word/document.xml");
+  auto sects = doc->select_nodes("//w:sectPr");
+  ASSERT_EQ(sects.size(), 1u);
+  pugi::xml_node s = sects[0].node();
+  EXPECT_TRUE(s.child("w:headerReference"));
+  EXPECT_TRUE(s.child("w:footerReference"));
+  EXPECT_EQ(s.child("w:pgNumType").attribute("w:start").as_int(), 1);
+  EXPECT_EQ(s.child("w:pgSz").attribute("w:w").as_int(), RoundEven(220 * 2.85) * 20);
+  EXPECT_EQ(g.pageWidth, RoundEven(220 * 2.85));
+  // The first heading is the document's first paragraph.
+  pugi::xml_node first = doc->select_node("//w:body/w:p").node();
+  EXPECT_EQ(TextOf(first), "1. Topic 0");
+  EXPECT_FALSE(doc->select_node("//w:instrText[contains(., 'TOC')]"));
+  EXPECT_FALSE(pkg.Xml("word/settings.xml")->select_node("//w:updateFields"));
+}
+
+TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
+  TempDir work;
+  Application app;
+  Document& d = app.Documents().Add();
+  DocumentData& m = d.Data();
+  Story& body = m.body;
+  body.blocks.clear();
+
+  Paragraph p;
+  p.props.alignment = Alignment::Justify;
+  p.props.indentLeft = 18;
+  p.props.indentFirstLine = -9;
+  p.props.spaceBefore = 4;
+  p.props.borders.bottom = Border{BorderStyle::Double, 1.5, 0x808080u, 2};
+  p.props.shading = 0xEEEEEEu;
+  RunProps sup;
+  sup.verticalAlign = VerticalAlign::Superscript;
+  RunProps cjk;
+  cjk.fontEastAsia = u"Noto Sans CJK SC";
+  cjk.langEastAsia = u"zh-CN";
+  cjk.highlight = u"yellow";
+  RunProps styled;
+  styled.bold = styled.italic = styled.strike = true;
+  styled.underline = Underline::Dotted;
+  styled.color = 0x336699u;
+  styled.size = 13.5;
+  styled.font = u"Liberation Mono";
+  styled.shading = 0xFFEEDDu;
+  p.items.push_back(qm::word::Run{u"E = mc", {}, nullptr});
+  p.items.push_back(qm::word::Run{u"2", sup, nullptr});
+  p.items.push_back(qm::word::Run{u" \u4E2D\u6587 ", cjk, nullptr});
+  p.items.push_back(qm::word::Run{u"styled\tafter tab\vnext line", styled, nullptr});
+  body.blocks.emplace_back(p);
+
+  int numbered = m.AddList(ListDefinition::Numbered(NumberFormat::LowerRoman, 3));
+  int bullets = m.AddList(ListDefinition::Bulleted());
+  for (int i = 0; i < 3; ++i) {
+    Paragraph li;
+    li.props.list = ListRef{i == 1 ? bullets : numbered, i == 1 ? 1 : 0};
+    li.items.push_back(qm::word::Run{u"item " + U(std::to_string(i)), {}, nullptr});
+    body.blocks.emplace_back(li);
+  }
+
+  auto cell = [](const char16_t* text) {
+    Cell c;
+    Paragraph cp;
+    cp.items.push_back(qm::word::Run{text, {}, nullptr});
+    c.blocks.emplace_back(cp);
+    return c;
+  };
+  Table t;
+  t.columnWidths = {100, 150, 80};
+  t.borders.top = t.borders.bottom = t.borders.left = t.borders.right = t.borders.insideH = t.borders.insideV = Border{};
+  t.cellPadding.left = t.cellPadding.right = 4;
+  Row r1;
+  Cell wide = cell(u"spans two columns");
+  wide.gridSpan = 2;
+  wide.shading = 0xDDEEFFu;
+  Cell tall = cell(u"spans two rows");
+  tall.vMerge = VMerge::Restart;
+  r1.cells = {wide, tall};
+  r1.header = true;
+  Row r2;
+  Cell nested = cell(u"outer");
+  Table inner;
+  Row ir;
+  ir.cells = {cell(u"inner a"), cell(u"inner b")};
+  inner.rows = {ir};
+  nested.blocks.emplace_back(inner);  // a cell that ends with a table still gets its paragraph
+  Cell cont;
+  cont.vMerge = VMerge::Continue;
+  r2.cells = {cell(u"plain"), nested, cont};
+  Row r3;
+  r3.cells = {cell(u"short row")};  // fewer cells than the grid
+  t.rows = {r1, r2, r3};
+  body.blocks.emplace_back(t);
+  body.blocks.emplace_back(Paragraph{});
+
+  auto out = work.path() / "formatting.docx";
+  d.SaveAs(FromNativePath(out));
+  qm::test::ExpectSoundDocx(out);
+  DocxPackage pkg(out);
+  auto x = pkg.Xml("word/document.xml");
+  EXPECT_STREQ(x->select_node("//w:jc").node().attribute("w:val").value(), "both");
+  EXPECT_EQ(x->select_node("//w:ind").node().attribute("w:hanging").as_int(), 180);
+  EXPECT_STREQ(x->select_node("//w:pBdr/w:bottom").node().attribute("w:val").value(), "double");
+  EXPECT_EQ(x->select_node("//w:pBdr/w:bottom").node().attribute("w:sz").as_int(), 12);
+  EXPECT_EQ(TextOf(x->select_node("//w:r[w:rPr/w:vertAlign/@w:val='superscript']").node()), "2");
+  pugi::xml_node c = x->select_node("//w:r[w:rPr/w:rFonts/@w:eastAsia]").node();
+  EXPECT_STREQ(c.select_node("w:rPr/w:rFonts").node().attribute("w:eastAsia").value(), "Noto Sans CJK SC");
+  EXPECT_STREQ(c.select_node("w:rPr/w:lang").node().attribute("w:eastAsia").value(), "zh-CN");
+  EXPECT_STREQ(c.select_node("w:rPr/w:highlight").node().attribute("w:val").value(), "yellow");
+  EXPECT_EQ(TextOf(c), " \xE4\xB8\xAD\xE6\x96\x87 ");
+  pugi::xml_node st = x->select_node("//w:r[w:rPr/w:u]").node();
+  EXPECT_EQ(st.select_node("w:rPr/w:sz").node().attribute("w:val").as_int(), 27);
+  EXPECT_STREQ(st.select_node("w:rPr/w:color").node().attribute("w:val").value(), "336699");
+  EXPECT_TRUE(st.child("w:tab"));
+  EXPECT_TRUE(st.child("w:br"));
+
+  auto nums = x->select_nodes("//w:numPr/w:numId");
+  ASSERT_EQ(nums.size(), 3u);
+  EXPECT_EQ(nums[0].node().attribute("w:val").as_int(), numbered);
+  EXPECT_EQ(nums[1].node().attribute("w:val").as_int(), bullets);
+  auto n = pkg.Xml("word/numbering.xml");
+  std::string abs = n->select_node(("//w:num[@w:numId='" + std::to_string(numbered) + "']/w:abstractNumId").c_str()).node().attribute("w:val").value();
+  pugi::xml_node lvl0 = n->select_node(("//w:abstractNum[@w:abstractNumId='" + abs + "']/w:lvl[@w:ilvl='0']").c_str()).node();
+  EXPECT_EQ(lvl0.child("w:start").attribute("w:val").as_int(), 3);
+  EXPECT_STREQ(lvl0.child("w:numFmt").attribute("w:val").value(), "lowerRoman");
+
+  pugi::xml_node tbl = x->select_node("//w:body/w:tbl").node();
+  EXPECT_EQ(tbl.select_nodes("w:tblGrid/w:gridCol").size(), 3u);
+  EXPECT_EQ(tbl.select_node("w:tblGrid/w:gridCol[2]").node().attribute("w:w").as_int(), 3000);
+  EXPECT_EQ(tbl.select_node("w:tr[1]/w:tc[1]/w:tcPr/w:gridSpan").node().attribute("w:val").as_int(), 2);
+  EXPECT_STREQ(tbl.select_node("w:tr[1]/w:tc[2]/w:tcPr/w:vMerge").node().attribute("w:val").value(), "restart");
+  EXPECT_TRUE(tbl.select_node("w:tr[2]/w:tc[3]/w:tcPr/w:vMerge"));
+  EXPECT_TRUE(tbl.select_node("w:tr[1]/w:trPr/w:tblHeader"));
+  EXPECT_EQ(tbl.select_node("w:tr[3]/w:trPr/w:gridAfter").node().attribute("w:val").as_int(), 2);
+  pugi::xml_node inner2 = tbl.select_node("w:tr[2]/w:tc[2]/w:tbl").node();
+  ASSERT_TRUE(inner2);
+  EXPECT_STREQ(inner2.next_sibling().name(), "w:p");
+  EXPECT_EQ(TextOf(inner2), "inner ainner b");
+  // A nested table without widths shares out its cell's width, not the page's.
+  long innerWidth = 0;
+  for (auto g : inner2.select_nodes("w:tblGrid/w:gridCol")) innerWidth += g.node().attribute("w:w").as_int();
+  EXPECT_GT(innerWidth, 0);
+  EXPECT_LE(innerWidth, 150 * 20);
+}
+
+TEST(DocxTest, SavingRefusesWhatItCannotWriteAndDropsCharactersXmlCannotHold) {
+  TempDir work;
+  Application app;
+  Document& d = app.Documents().Add();
+  Range r = d.Content();
+  r.InsertAfter(std::u16string(u"ok\x01\x1F") + char16_t(0xD800) + u"end" + char16_t(0xFFFF));
+  EXPECT_THROW(d.SaveAs(work.internal() + u"x.doc", wdFormatDocument97), WordError);
+  try {
+    d.SaveAs(work.internal() + u"x.doc", wdFormatDocument97);
+  } catch (const WordError& e) {
+    EXPECT_NE(std::string(e.what()).find(".doc"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(d.SaveAs(work.internal() + u"x.rtf", 6), WordError);
+  EXPECT_THROW(d.SaveAs(work.internal() + u"no\\such\\folder\\x.docx"), WordError);
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "x.doc"));
+  auto out = work.path() / "odd.docx";
+  d.SaveAs(FromNativePath(out), wdFormatXMLDocument);
+  qm::test::ExpectSoundDocx(out);
+  EXPECT_EQ(TextOf(DocxPackage(out).Xml("word/document.xml")->document_element()), "okend");
 }
 
 }  // namespace

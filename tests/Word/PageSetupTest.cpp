@@ -58,7 +58,7 @@ TEST(PageSetupTest, CustomSizeAndMarginsReachTheDocument) {
 
   auto out = t.path() / "custom.docx";
   doc.SaveAs(FromNativePath(out));
-  EXPECT_EQ(qm::test::ValidateDocx(out), "");
+  qm::test::ExpectSoundDocx(out);
   qm::test::DocxPackage pkg(out);
   auto xml = pkg.Xml("word/document.xml");
   pugi::xml_node sect = xml->select_node("//w:body/w:sectPr").node();

@@ -127,7 +127,7 @@ TEST_F(ShapesTest, BreakLinkStoresTheFileInTheDocument) {
   TempDir out;
   auto file = out.path() / "pictures.docx";
   doc.SaveAs(FromNativePath(file));
-  EXPECT_EQ(qm::test::ValidateDocx(file), "");
+  qm::test::ExpectSoundDocx(file);
   qm::test::DocxPackage pkg(file);
   int media = 0;
   for (const auto& n : pkg.Names()) media += n.rfind("word/media/", 0) == 0;
@@ -159,7 +159,7 @@ TEST_F(ShapesTest, PicturesThatCannotBeReadAreLeftOutAndFilesOutsideTheWorkFolde
   EXPECT_EQ(doc.InlineShapes().Item(4).Data().data, qm::test::ReadFile(work.path() / "fine.bmp"));
   auto file = work.path() / "left-out.docx";
   doc.SaveAs(FromNativePath(file));
-  EXPECT_EQ(qm::test::ValidateDocx(file), "");
+  qm::test::ExpectSoundDocx(file);
   qm::test::DocxPackage pkg(file);
   EXPECT_EQ(pkg.Xml("word/document.xml")->select_nodes("//w:drawing").size(), 1u);
 }

@@ -1,6 +1,9 @@
 #include "support/Docx.h"
 
+#include <gtest/gtest.h>
 #include <zip.h>
+
+#include <iostream>
 
 #include <cstdlib>
 #include <sstream>
@@ -88,6 +91,17 @@ OfficeCheck OpenWithLibreOffice(const std::filesystem::path& file, const std::fi
   c.opened = r.exitCode == 0 && std::filesystem::file_size(c.pdf, ec) > 0 && !ec;
   if (!c.opened) c.message = "LibreOffice could not convert " + file.string() + ": " + r.out + r.err;
   return c;
+}
+
+void ExpectSoundDocx(const std::filesystem::path& file) {
+  EXPECT_EQ(ValidateDocx(file), "") << file;
+  TempDir pdf;
+  OfficeCheck office = OpenWithLibreOffice(file, pdf.path());
+  if (!office.available) {
+    std::cout << "[ SKIPPED  ] " << office.message << "\n";
+    return;
+  }
+  EXPECT_TRUE(office.opened) << office.message;
 }
 
 std::string TextOf(const pugi::xml_node& n) {

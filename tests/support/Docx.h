@@ -40,6 +40,10 @@ struct OfficeCheck {
 // Converts the document to PDF with LibreOffice (a private profile, no shell) into outDir.
 OfficeCheck OpenWithLibreOffice(const std::filesystem::path& file, const std::filesystem::path& outDir);
 
+// The checks every written document must pass: no schema problem, and LibreOffice opens it
+// (skipped with a message where LibreOffice is missing). Records failures with EXPECT.
+void ExpectSoundDocx(const std::filesystem::path& file);
+
 // Text of every w:t under a node, in order.
 std::string TextOf(const pugi::xml_node& n);
 
