@@ -545,6 +545,7 @@ ComputedStyle StyleEngine::Compute(const GumboNode* el, const ComputedStyle* par
   cs.hidden = par.hidden;
   cs.textIndentPt = par.textIndentPt;
   cs.lineHeight = par.lineHeight;
+  cs.lineHeightPt = par.lineHeightPt;
   cs.underline = par.underline;
   cs.strike = par.strike;
   cs.centerBlocks = par.centerBlocks;
@@ -672,14 +673,14 @@ ComputedStyle StyleEngine::Compute(const GumboNode* el, const ComputedStyle* par
     if (auto l = ParseLength(*v)) cs.textIndentPt = ToPoints(*l, em, 468);
   if (auto v = get("line-height"); v && !isInherit(v)) {
     std::string t = ToLowerAscii(Trim(*v));
-    if (t == "normal") {
+    if (t == "normal" || t == "initial") {
+      cs.lineHeight = cs.lineHeightPt = 0;
+    } else if (auto l = ParseLength(t, false); l && !l->IsAuto()) {
       cs.lineHeight = 0;
-    } else if (auto l = ParseLength(t, false)) {
-      cs.lineHeight = l->unit == Unit::Percent ? l->value / 100.0
-                      : (l->unit == Unit::Em) ? l->value
-                                              : ToPoints(*l, em) / em;
+      cs.lineHeightPt = std::max(0.0, ToPoints(*l, em, em));
     } else if (double n = std::atof(t.c_str()); n > 0) {
       cs.lineHeight = n;
+      cs.lineHeightPt = 0;
     }
   }
   if (auto v = get("text-decoration"); v && !isInherit(v)) {

@@ -54,7 +54,8 @@ struct ComputedStyle {
   TextTransform textTransform = TextTransform::None;
   bool hidden = false;  // visibility: hidden
   double textIndentPt = 0;
-  double lineHeight = 0;  // multiple of the font size; 0 = normal
+  double lineHeight = 0;    // multiple of the font size (a number); 0 = normal or absolute
+  double lineHeightPt = 0;  // an absolute line height (lengths, em and %), points
   // Carried down to the text inside, as a browser draws them.
   bool underline = false;
   bool strike = false;

@@ -710,6 +710,7 @@ Paragraph& Importer::OpenParagraph(const BlockContext& ctx) {
   p.props.shading = ctx.shading;
   p.props.borders = ctx.borders;
   if (b.lineHeight > 0) p.props.lineSpacing = std::clamp(b.lineHeight / 1.15, 0.75, 5.0);
+  if (b.lineHeightPt > 0) p.props.lineSpacingExact = std::clamp(b.lineHeightPt, 0.75, 1584.0);
   if (listItem_) {
     p.props.list = *listItem_;
     const ListLevel& L = doc_.lists[size_t(listItem_->listId - 1)].levels[size_t(listItem_->level)];
@@ -726,8 +727,6 @@ Paragraph& Importer::OpenParagraph(const BlockContext& ctx) {
   para_ = std::move(p);
   paraCtx_ = &ctx;
   forced_ = false;
-  lineStart_ = true;
-  lastWasSpace_ = false;
   return *para_;
 }
 
@@ -775,9 +774,33 @@ void Importer::EndParagraph() {
     lastWasSpace_ = false;
     return;
   }
+  if (para_->props.lineSpacingExact) {
+    // An exact line height would cut off a picture taller than the line.
+    for (auto& item : para_->items)
+      if (auto* d = std::get_if<Drawing>(&item); d && !d->floating && d->height > *para_->props.lineSpacingExact)
+        para_->props.lineSpacingExact.reset();
+  }
+  std::optional<Border> underline;
+  if (!para_->props.styleId.empty() && para_->props.borders.bottom) {
+    // A heading's rule below it is a paragraph of its own: a heading turned into body text
+    // later loses its paragraph formatting, and the rule should stay.
+    underline = para_->props.borders.bottom;
+    para_->props.borders = Borders{};
+  }
+  Paragraph rule;
+  if (underline) {
+    rule.props.indentLeft = para_->props.indentLeft;
+    rule.props.indentRight = para_->props.indentRight;
+    rule.props.spaceBefore = 0.0;
+    rule.props.spaceAfter = 0.0;
+    rule.props.lineSpacingExact = 1.0;
+    rule.props.borders.bottom = underline;
+    rule.markProps.size = 1;
+  }
   Block b(std::move(*para_));
   para_.reset();
   PutBlock(std::move(b));
+  if (underline) PutBlock(Block(std::move(rule)));
   lineStart_ = true;
   lastWasSpace_ = false;
   forced_ = false;

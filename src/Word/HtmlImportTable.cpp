@@ -24,8 +24,9 @@ double CharFactor(const String& font, char16_t c) {
   if (f.find("courier") != std::string::npos || f.find("mono") != std::string::npos ||
       f.find("consol") != std::string::npos || f.find("console") != std::string::npos)
     return 0.6;
-  if (f.find("verdana") != std::string::npos || f.find("tahoma") != std::string::npos) return 0.56;
-  return 0.5;
+  if (f.find("verdana") != std::string::npos || f.find("tahoma") != std::string::npos) return 0.58;
+  if (f.find("times") != std::string::npos || f.find("georgia") != std::string::npos) return 0.47;
+  return 0.55;  // sans-serif faces and the ones a reader's machine may lack
 }
 
 void MeasureParagraph(const Paragraph& p, double* pref, double* minW) {
@@ -298,7 +299,7 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
     double extra = ccs.paddingLeft + ccs.paddingRight + ccs.borderLeft.widthPt + ccs.borderRight.widthPt;
     cellPref[i] = EstimateWidth(cell.blocks, &cellMin[i]) + extra + 1;
     cellMin[i] += extra + 1;
-    if (cell.noWrap) cellMin[i] = cellPref[i];
+    if (cell.noWrap) cellMin[i] = cellPref[i] = cellPref[i] * 1.1;  // text that must not wrap: some room to spare
   }
 
   // ---- Column widths ---------------------------------------------------------------------------------
@@ -379,8 +380,17 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
   } else if (sum() > avail) {
     shrinkAuto(avail);
   }
-  double total = sum();
   const double limit = std::max(avail, tableWidth.value_or(0));
+  if (sum() > limit) {
+    // Columns asked for in percent give way before the others go below their content.
+    double excess = sum() - limit, give = 0;
+    for (size_t c = 0; c < n; ++c)
+      if (percent[c] > 0) give += width[c] - minW[c];
+    if (give > 0)
+      for (size_t c = 0; c < n; ++c)
+        if (percent[c] > 0) width[c] -= std::min(1.0, excess / give) * (width[c] - minW[c]);
+  }
+  double total = sum();
   if (total > limit && total > 0) {
     for (auto& w : width) w *= limit / total;
     total = limit;
@@ -389,8 +399,13 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
   // ---- The model table ------------------------------------------------------------------------------
   word::Table t;
   t.columnWidths = width;
-  if (tablePercent) t.widthPercent = *tablePercent;
-  t.width = total;
+  // A table as wide as the text follows the width of the page it ends up on; a narrower one
+  // keeps its own width.
+  const double textWidth = doc_.lastSection.page.TextWidth();
+  if ((tablePercent || total >= avail - 1) && textWidth > 0)
+    t.widthPercent = std::min(100.0, total / textWidth * 100.0);
+  else
+    t.width = total;
   t.borders = BordersOf(tcs);
   if (tcs.background) t.shading = Rgb(*tcs.background);
   if ((tcs.marginLeftAuto && tcs.marginRightAuto) || (ctx.block && ctx.block->centerBlocks))
