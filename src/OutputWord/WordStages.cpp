@@ -35,6 +35,8 @@ class WordStages {
   void Run() {
     job_.Report(u"Launching Word...");
     Application app;
+    // Pages read their style sheets and pictures from the work folder and from nowhere else.
+    app.webPageRoot = conv_.rootFolder;
     job_.Report(u"Word launched.");
     major_ = MajorVersion(app.Version());
 
