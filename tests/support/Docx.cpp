@@ -49,7 +49,8 @@ std::string DocxPackage::Read(const std::string& part) const {
 std::unique_ptr<pugi::xml_document> DocxPackage::Xml(const std::string& part) const {
   auto doc = std::make_unique<pugi::xml_document>();
   std::string data = Read(part);
-  auto r = doc->load_buffer(data.data(), data.size());
+  // Whitespace-only text (a run holding one space) is content in a document.
+  auto r = doc->load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata);
   if (!r) throw std::runtime_error(part + " is not well-formed: " + r.description());
   return doc;
 }
