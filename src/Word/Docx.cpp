@@ -309,6 +309,7 @@ class Writer {
   int shapeId_ = 0;
   int bookmarkId_ = 0;
   int headers_ = 0, footers_ = 0;
+  size_t sectionsWritten_ = 0;
   double textWidth_ = 0;
 };
 
@@ -586,14 +587,7 @@ void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, doubl
   for (const Block& b : blocks) {
     if (const Paragraph* p = b.AsParagraph()) {
       std::string sect;
-      if (p->sectionBreak && !inCell) {
-        size_t index = 0;
-        for (const Block& x : doc_.body.blocks) {
-          if (&x == &b) break;
-          if (const Paragraph* q = x.AsParagraph(); q && q->sectionBreak) ++index;
-        }
-        sect = SectPr(*p->sectionBreak, index);
-      }
+      if (p->sectionBreak && !inCell) sect = SectPr(*p->sectionBreak, sectionsWritten_++);
       Para(c, *p, "", "", sect);
     } else if (const Table* t = b.AsTable()) {
       TableXml(c, *t, width);
@@ -761,10 +755,7 @@ std::deque<Part> Writer::Build() {
     Ctx c{&docPart, &body, {}};
     PrepareBookmarks(c, doc_.body);
     Blocks(c, doc_.body.blocks, false, textWidth_);
-    size_t sections = 0;
-    for (const Block& b : doc_.body.blocks)
-      if (const Paragraph* p = b.AsParagraph(); p && p->sectionBreak) ++sections;
-    body += SectPr(doc_.lastSection, sections);
+    body += SectPr(doc_.lastSection, sectionsWritten_++);
   }
   Part& docPart = parts_.front();
   docPart.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" + StoryNamespaces() + "><w:body>" + body +

@@ -96,8 +96,8 @@ struct Loc {
   int depth = 0;
 };
 
-bool FindIn(std::vector<Block>& blocks, long& acc, long pos, int depth, Loc& out) {
-  for (size_t b = 0; b < blocks.size(); ++b) {
+bool FindIn(std::vector<Block>& blocks, size_t from, long& acc, long pos, int depth, Loc& out) {
+  for (size_t b = from; b < blocks.size(); ++b) {
     Block& blk = blocks[b];
     if (Paragraph* p = blk.AsParagraph()) {
       long len = ParagraphLength(*p);
@@ -109,7 +109,7 @@ bool FindIn(std::vector<Block>& blocks, long& acc, long pos, int depth, Loc& out
     } else if (Table* t = blk.AsTable()) {
       for (Row& r : t->rows) {
         for (Cell& c : r.cells)
-          if (FindIn(c.blocks, acc, pos, depth + 1, out)) return true;
+          if (FindIn(c.blocks, 0, acc, pos, depth + 1, out)) return true;
         // The row-end position: what is inserted there goes to the next paragraph.
         if (pos == acc) {
           pos = acc + 1;
@@ -127,6 +127,39 @@ bool FindIn(std::vector<Block>& blocks, long& acc, long pos, int depth, Loc& out
   return false;
 }
 
+// The top-level block holding pos and where it starts, searched from the nearer end (the job
+// writes at the end of long documents).
+size_t TopBlockAt(Story& s, long pos, long& start) {
+  long total = StoryLength(s);
+  if (s.blocks.empty()) {
+    start = 0;
+    return 0;
+  }
+  if (pos * 2 >= total) {
+    long acc = total;
+    for (size_t b = s.blocks.size(); b-- > 0;) {
+      acc -= BlockLength(s.blocks[b]);
+      if (pos >= acc) {
+        start = acc;
+        return b;
+      }
+    }
+    start = 0;
+    return 0;
+  }
+  long acc = 0;
+  for (size_t b = 0; b < s.blocks.size(); ++b) {
+    long len = BlockLength(s.blocks[b]);
+    if (pos < acc + len) {
+      start = acc;
+      return b;
+    }
+    acc += len;
+  }
+  start = acc - BlockLength(s.blocks.back());
+  return s.blocks.size() - 1;
+}
+
 // The paragraph holding `pos`; positions past the end fall before the final paragraph mark.
 Loc Locate(Story& s, long pos) {
   long total = StoryLength(s);
@@ -134,9 +167,11 @@ Loc Locate(Story& s, long pos) {
   if (pos > total - 1) pos = total - 1;
   Loc loc;
   long acc = 0;
-  if (FindIn(s.blocks, acc, pos, 0, loc)) return loc;
+  size_t from = TopBlockAt(s, pos, acc);
+  if (FindIn(s.blocks, from, acc, pos, 0, loc)) return loc;
   // Only possible when the story ends with a table: append the final paragraph it lacks.
   s.blocks.emplace_back(Paragraph{});
+  StoryChanged(s, 1);
   Paragraph* p = s.blocks.back().AsParagraph();
   return {&s.blocks, s.blocks.size() - 1, p, acc, 0, 0};
 }
@@ -179,8 +214,10 @@ RunProps PropsForInsert(const Paragraph& p, size_t index) {
   return empty ? p.markProps : RunProps{};
 }
 
-void CollectParagraphs(std::vector<Block>& blocks, long& acc, int depth, std::vector<ParagraphRef>& out) {
-  for (Block& blk : blocks) {
+void CollectParagraphs(std::vector<Block>& blocks, long& acc, int depth, std::vector<ParagraphRef>& out);
+
+void CollectBlock(Block& blk, long& acc, int depth, std::vector<ParagraphRef>& out) {
+  {
     if (Paragraph* p = blk.AsParagraph()) {
       out.push_back({p, acc, depth, false});
       acc += ParagraphLength(*p);
@@ -198,11 +235,15 @@ void CollectParagraphs(std::vector<Block>& blocks, long& acc, int depth, std::ve
   }
 }
 
+void CollectParagraphs(std::vector<Block>& blocks, long& acc, int depth, std::vector<ParagraphRef>& out) {
+  for (Block& blk : blocks) CollectBlock(blk, acc, depth, out);
+}
+
 // Visits the items of every paragraph that overlap [start, end), splitting runs at the edges.
 void ForEachItemIn(Story& s, long start, long end, const std::function<void(Paragraph&, Inline&)>& fn,
                    const std::function<void(Paragraph&)>& markFn) {
   if (end <= start) return;
-  for (const ParagraphRef& ref : ListParagraphs(s)) {
+  for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
     Paragraph& p = *ref.paragraph;
     long len = ParagraphLength(p);
     if (ref.start + len <= start || ref.start >= end) continue;
@@ -216,7 +257,38 @@ void ForEachItemIn(Story& s, long start, long end, const std::function<void(Para
     long markPos = ref.start + len - 1;
     if (markFn && markPos >= start && markPos < end) markFn(p);
   }
-  s.version++;
+  StoryChanged(s, 0);
+}
+
+void IndexBookmarks(const std::vector<Block>& blocks, std::multiset<String>& out) {
+  auto para = [&](const Paragraph& p) {
+    for (const Inline& it : p.items)
+      if (auto* b = std::get_if<BookmarkStart>(&it)) out.insert(b->name);
+  };
+  for (const Block& b : blocks) {
+    if (const Paragraph* p = b.AsParagraph()) para(*p);
+    else if (const Table* t = b.AsTable()) {
+      for (const Row& r : t->rows)
+        for (const Cell& c : r.cells) IndexBookmarks(c.blocks, out);
+    } else if (const TocBlock* toc = b.AsToc()) {
+      for (const Paragraph& p : toc->result) para(p);
+    }
+  }
+}
+
+void EnsureCache(const Story& s) {
+  if (s.cacheVersion == s.version) return;
+  long n = 0;
+  for (const Block& b : s.blocks) n += BlockLength(b);
+  s.cachedLength = n;
+  s.cachedBookmarks.clear();
+  IndexBookmarks(s.blocks, s.cachedBookmarks);
+  s.cacheVersion = s.version;
+}
+
+void NoteBookmarks(Story& s, const std::vector<Block>& blocks) {
+  if (s.cacheVersion != s.version) return;
+  IndexBookmarks(blocks, s.cachedBookmarks);
 }
 
 }  // namespace
@@ -458,9 +530,44 @@ long BlockLength(const Block& b) {
 }
 
 long StoryLength(const Story& s) {
-  long n = 0;
-  for (const Block& b : s.blocks) n += BlockLength(b);
-  return n;
+  EnsureCache(s);
+  return s.cachedLength;
+}
+
+void StoryChanged(Story& s, long delta) {
+  bool valid = s.cacheVersion == s.version;
+  s.version++;
+  if (valid) {
+    s.cachedLength += delta;
+    s.cacheVersion = s.version;
+  }
+}
+
+bool StoryHasBookmark(const Story& s, const String& name) {
+  EnsureCache(s);
+  return s.cachedBookmarks.count(name) > 0;
+}
+
+std::vector<ParagraphRef> ParagraphsOverlapping(Story& s, long start, long end) {
+  std::vector<ParagraphRef> out;
+  long total = StoryLength(s);
+  if (start >= total) start = total - 1;
+  if (start < 0) start = 0;
+  long stop = std::max(end, start + 1);
+  long acc = 0;
+  for (size_t b = TopBlockAt(s, start, acc); b < s.blocks.size() && acc < stop; ++b) {
+    std::vector<ParagraphRef> refs;
+    CollectBlock(s.blocks[b], acc, 0, refs);
+    for (const ParagraphRef& r : refs)
+      if (r.start < stop && start < r.start + ParagraphLength(*r.paragraph)) out.push_back(r);
+  }
+  return out;
+}
+
+bool AtParagraphStart(Story& s, long pos) {
+  for (const ParagraphRef& r : ParagraphsOverlapping(s, pos, pos))
+    if (r.start == pos) return true;
+  return false;
 }
 
 std::vector<ParagraphRef> ListParagraphs(Story& s) {
@@ -489,7 +596,7 @@ long InsertText(DocumentData& doc, Story& s, long pos, const String& text) {
       p.items.insert(p.items.begin() + long(at), std::move(run));
       pos += long(piece.size());
       inserted += long(piece.size());
-      s.version++;
+      StoryChanged(s, long(piece.size()));
     }
     if (cr == String::npos) break;
     inserted += InsertParagraphMark(s, pos);
@@ -502,7 +609,7 @@ long InsertText(DocumentData& doc, Story& s, long pos, const String& text) {
 long InsertParagraphMark(Story& s, long pos) {
   Loc loc = Locate(s, pos);
   SplitParagraph(loc);
-  s.version++;
+  StoryChanged(s, 1);
   return 1;
 }
 
@@ -542,7 +649,7 @@ long InsertSectionBreak(DocumentData& doc, long pos) {
   split->restartNumbering = false;
   split->startingNumber = 1;
   s.blocks[after - 1].AsParagraph()->sectionBreak = std::move(before);
-  s.version++;
+  StoryChanged(s, 1);
   return 1;
 }
 
@@ -558,8 +665,9 @@ long InsertBlocks(Story& s, long pos, std::vector<Block> blocks) {
     at = loc.blockIndex + 1;
   }
   auto& c = *loc.container;
+  NoteBookmarks(s, blocks);
   c.insert(c.begin() + long(at), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
-  s.version++;
+  StoryChanged(s, n);
   return n;
 }
 
@@ -570,8 +678,9 @@ long InsertInline(DocumentData& doc, Story& s, long pos, Inline item) {
   bool isEnd = std::holds_alternative<BookmarkEnd>(item);
   size_t at = SplitAt(p, FindPoint(p, loc.offset, isEnd));
   long len = ItemLength(item);
+  if (auto* b = std::get_if<BookmarkStart>(&item); b && s.cacheVersion == s.version) s.cachedBookmarks.insert(b->name);
   p.items.insert(p.items.begin() + long(at), std::move(item));
-  s.version++;
+  StoryChanged(s, len);
   return len;
 }
 
@@ -592,21 +701,14 @@ void ForEachInline(Story& s, long start, long end, const std::function<void(Inli
 
 std::vector<Paragraph*> ParagraphsIn(Story& s, long start, long end) {
   std::vector<Paragraph*> out;
-  auto refs = ListParagraphs(s);
-  long total = StoryLength(s);
-  if (start >= total) start = total - 1;
-  if (end <= start) end = start + 1;
-  for (const ParagraphRef& r : refs) {
-    long len = ParagraphLength(*r.paragraph);
-    if (r.start < end && start < r.start + len) out.push_back(r.paragraph);
-  }
+  for (const ParagraphRef& r : ParagraphsOverlapping(s, start, end)) out.push_back(r.paragraph);
   return out;
 }
 
 long DeleteText(Story& s, long start, long end) {
   if (end <= start) return 0;
   long removed = 0;
-  for (const ParagraphRef& ref : ListParagraphs(s)) {
+  for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
     Paragraph& p = *ref.paragraph;
     long len = ParagraphLength(p);
     if (ref.start + len <= start || ref.start >= end) continue;
@@ -621,7 +723,7 @@ long DeleteText(Story& s, long start, long end) {
       }
     }
   }
-  s.version++;
+  StoryChanged(s, -removed);
   return removed;
 }
 

@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -284,9 +285,13 @@ struct Block {
 // A story always ends with a paragraph (the final paragraph mark).
 struct Story {
   std::vector<Block> blocks;
-  // Bumped by every editing helper below; code that edits `blocks` directly after shapes of
-  // the story were looked up must bump it too (shape look-ups are cached by it).
+  // Bumped by every editing helper below. Code that edits `blocks` directly must bump it too:
+  // the story's length, its bookmark names and its shapes are cached by it.
   uint64_t version = 0;
+  // Kept up to date by the editing helpers while cacheVersion == version.
+  mutable uint64_t cacheVersion = UINT64_MAX;
+  mutable long cachedLength = 0;
+  mutable std::multiset<String> cachedBookmarks;  // names of bookmark starts
   Story();  // one empty paragraph
 };
 
@@ -410,6 +415,15 @@ struct ParagraphRef {
   bool inToc;            // a paragraph of a table-of-contents result
 };
 std::vector<ParagraphRef> ListParagraphs(Story& s);
+// Only the paragraphs that [start, end) touches (a collapsed range: the one holding it), found
+// from the nearer end of the story: cheap for the end of a long document.
+std::vector<ParagraphRef> ParagraphsOverlapping(Story& s, long start, long end);
+// True when pos is the first position of a paragraph.
+bool AtParagraphStart(Story& s, long pos);
+// Records an edit made to the story (delta = positions added, negative when removed).
+void StoryChanged(Story& s, long delta);
+// Whether a bookmark of that name starts in the story (cached).
+bool StoryHasBookmark(const Story& s, const String& name);
 
 // Inserts text at a position (clamped to before the final paragraph mark). u'\r' in text starts a
 // new paragraph. New text takes the formatting of the text before it in the same paragraph (of

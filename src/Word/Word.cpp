@@ -61,7 +61,7 @@ void AppendText(const std::vector<Block>& blocks, String& out) {
 
 // Formatting of the first character of [start, end) (the paragraph mark when there is no text).
 RunProps FirstRunProps(const DocumentData& doc, Story& s, long start, long end) {
-  for (const ParagraphRef& ref : ListParagraphs(s)) {
+  for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
     const Paragraph& p = *ref.paragraph;
     long len = ParagraphLength(p);
     if (ref.start + len <= start) continue;
@@ -111,7 +111,7 @@ void ApplyStyle(DocumentData& doc, Story& s, long start, long end, const Style& 
     p->markProps = RunProps{};
   }
   (void)doc;
-  s.version++;
+  StoryChanged(s, 0);
 }
 
 Alignment ToAlignment(int a) {
@@ -122,14 +122,8 @@ Alignment ToAlignment(int a) {
 // The spans [start, end) of the paragraphs that [start, end) touches.
 std::vector<std::pair<long, long>> ParagraphSpans(Story& s, long start, long end) {
   std::vector<std::pair<long, long>> out;
-  auto refs = ListParagraphs(s);
-  long total = StoryLength(s);
-  if (start >= total) start = total - 1;
-  if (end <= start) end = start + 1;
-  for (const ParagraphRef& r : refs) {
-    long len = ParagraphLength(*r.paragraph);
-    if (r.start < end && start < r.start + len) out.push_back({r.start, r.start + len});
-  }
+  for (const ParagraphRef& r : ParagraphsOverlapping(s, start, end))
+    out.push_back({r.start, r.start + ParagraphLength(*r.paragraph)});
   return out;
 }
 
@@ -551,10 +545,15 @@ Bookmark Bookmarks::Add(const String& name, const Range& range) {
                     "\": a name starts with a letter and holds at most 40 letters, digits and underscores.");
   if (&range.StoryRef() != &doc_->Data().body) throw WordError("Bookmarks can only be added in the main text.");
   Story& s = doc_->Data().body;
-  RemoveBookmarks(s, [&](const String& n) { return n == name; });
-  InsertInline(doc_->Data(), s, range.Start(), BookmarkStart{name});
-  InsertInline(doc_->Data(), s, std::max(range.End(), range.Start()), BookmarkEnd{name});
-  return Bookmark(doc_, name);
+  if (StoryHasBookmark(s, name)) RemoveBookmarks(s, [&](const String& n) { return n == name; });
+  long last = StoryLength(s) - 1;
+  long start = std::min(range.Start(), last), end = std::min(std::max(range.End(), range.Start()), last);
+  InsertInline(doc_->Data(), s, start, BookmarkStart{name});
+  InsertInline(doc_->Data(), s, end, BookmarkEnd{name});
+  Bookmark b(doc_, name);
+  b.known_ = {start, end};
+  b.knownVersion_ = s.version;
+  return b;
 }
 
 std::vector<String> Bookmarks::Names() const {
@@ -567,7 +566,7 @@ std::vector<String> Bookmarks::Names() const {
   return out;
 }
 
-bool Bookmarks::Exists(const String& name) const { return FindBookmark(doc_->Data().body, name).start >= 0; }
+bool Bookmarks::Exists(const String& name) const { return StoryHasBookmark(doc_->Data().body, name); }
 int Bookmarks::Count() const { return int(Names().size()); }
 Bookmark Bookmarks::Item(int index) const {
   auto names = Names();
@@ -580,6 +579,9 @@ Bookmark Bookmarks::Item(const String& name) const {
 }
 
 Range Bookmark::Range() const {
+  // Right after Add the place is known; after other edits it is looked up again.
+  if (knownVersion_ == doc_->Data().body.version)
+    return qm::word::Range(doc_, &doc_->Data().body, known_.first, known_.second);
   MarkPos m = FindBookmark(doc_->Data().body, name_);
   if (m.start < 0) throw WordError("The bookmark \"" + ToUtf8(name_) + "\" no longer exists.");
   return qm::word::Range(doc_, &doc_->Data().body, m.start, m.end);
@@ -606,7 +608,7 @@ TableOfContents TablesOfContents::Add(const Range& range, const TocOptions& o) {
   Story& body = doc_->Data().body;
   if (&range.StoryRef() != &body) throw WordError("A table of contents can only be added in the main text.");
   long pos = std::min(range.Start(), StoryLength(body) - 1);
-  for (const ParagraphRef& r : ListParagraphs(body)) {
+  for (const ParagraphRef& r : ParagraphsOverlapping(body, pos, pos)) {
     if (pos >= r.start && pos < r.start + ParagraphLength(*r.paragraph) && (r.depth > 0 || r.inToc))
       throw WordError("A table of contents cannot be put inside a table or another table of contents.");
   }
@@ -674,7 +676,7 @@ void TableOfContents::Update() {
   // The links point at hidden bookmarks on the headings, renewed on every update.
   RemoveBookmarks(body, [](const String& n) { return n.rfind(u"_Toc", 0) == 0; });
   struct Entry {
-    long start, textEnd;
+    Paragraph* paragraph;
     int level;
     String text;
     String bookmark;
@@ -682,7 +684,7 @@ void TableOfContents::Update() {
   std::vector<Entry> entries;
   for (const ParagraphRef& r : ListParagraphs(body)) {
     if (r.inToc) continue;
-    const Paragraph& p = *r.paragraph;
+    Paragraph& p = *r.paragraph;
     int level = 9;
     if (o.useOutlineLevels) {
       level = EffectiveOutlineLevel(d, p);
@@ -699,17 +701,21 @@ void TableOfContents::Update() {
       else if (c != u'\f') text += c;
     }
     if (text.find_first_not_of(u" \u00A0") == String::npos) continue;
-    long textLen = ParagraphLength(p) - 1;
-    entries.push_back({r.start, r.start + textLen, level, text, String()});
+    entries.push_back({&p, level, text, String()});
   }
+  // Each bookmark spans its heading's text: from the paragraph's start to its mark.
   int seq = 0;
   for (Entry& e : entries) {
     char buf[16];
     snprintf(buf, sizeof buf, "_Toc%08d", ++seq);
     e.bookmark = U(buf);
-    InsertInline(d, body, e.start, BookmarkStart{e.bookmark});
-    InsertInline(d, body, e.textEnd, BookmarkEnd{e.bookmark});
+    auto& items = e.paragraph->items;
+    size_t first = 0;
+    while (first < items.size() && std::holds_alternative<BookmarkEnd>(items[first])) ++first;
+    items.insert(items.begin() + long(first), BookmarkStart{e.bookmark});
+    items.push_back(BookmarkEnd{e.bookmark});
   }
+  body.version++;
 
   double textWidth = d.lastSection.page.TextWidth();
   for (const SectionRef& s : ListSections(d))

@@ -233,6 +233,8 @@ class Bookmark {
   Bookmark(Document* d, String name) : doc_(d), name_(std::move(name)) {}
   Document* doc_;
   String name_;
+  std::pair<long, long> known_{0, 0};
+  uint64_t knownVersion_ = UINT64_MAX;
 };
 
 class Bookmarks {

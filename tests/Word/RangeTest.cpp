@@ -247,7 +247,9 @@ TEST_F(RangeTest, HyperlinksShowTheirTextAndPointAtAddressOrBookmark) {
   // Text typed after a link is not part of it.
   const Paragraph* p = doc.Data().body.blocks[1].AsParagraph();
   for (const Inline& it : p->items) {
-    if (auto* run = std::get_if<qm::word::Run>(&it); run && run->text == u" then ") EXPECT_FALSE(run->link);
+    if (auto* run = std::get_if<qm::word::Run>(&it); run && run->text == u" then ") {
+      EXPECT_FALSE(run->link);
+    }
   }
   EXPECT_THROW(doc.Hyperlinks().Add(after, u"", u""), WordError);
 }
