@@ -36,8 +36,11 @@
 // * Positions (Range Start/End) count UTF-16 units of run text, 1 per drawing, 1 per field
 //   (its result is not counted), 1 per paragraph mark and 1 per table-row end; bookmarks count
 //   nothing. The table-of-contents block counts its result paragraphs.
-// * Editing helpers at the bottom (Locate, InsertText, InsertParagraphMark, InsertBlocks, ...)
-//   keep those counts right; use them rather than editing the vectors when a range is involved.
+// * Editing helpers at the bottom (InsertText, InsertParagraphMark, InsertBlocks, ...) keep those
+//   counts right; use them rather than editing the vectors when a range is involved. A story
+//   caches its length and bookmark names: after editing `blocks` directly, call
+//   StoryChanged(story, 0) (it drops the caches). ParagraphsOverlapping and AtParagraphStart
+//   look only near the position: prefer them to ListParagraphs on the long main document.
 #include <cstdint>
 #include <functional>
 #include <memory>
