@@ -6,7 +6,7 @@ pkgs=(build-essential cmake pkg-config git
       libmspack-dev liblitehtml-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev
       qt6-base-dev libgtest-dev libgmock-dev fp-utils libxml2-utils python3
       libreoffice-writer-nogui poppler-utils imagemagick xvfb xauth fonts-dejavu-core fonts-noto-cjk
-      chromium)
+      chromium fonts-liberation2)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
