@@ -56,11 +56,24 @@ Bytes EncodeChecked(const String& text, int code, bool& lossy) {
 }
 
 void WriteBytes(const Bytes& data, const String& fileName) {
-  std::ofstream out(ToNativePath(fileName), std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create file " + Quoted(fileName) + ". " + std::strerror(errno));
-  out.write(data.data(), std::streamsize(data.size()));
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(errno));
+  // Overwritten in place and cut to length afterwards: truncating to zero first makes the file
+  // system flush the old blocks on close, which costs milliseconds per page on a large help file.
+  const auto path = ToNativePath(fileName);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error("Cannot create file " + Quoted(fileName) + ". " + std::strerror(errno));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = errno;
+      ::close(fd);
+      throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(err));
+    }
+    done += size_t(n);
+  }
+  if (::ftruncate(fd, off_t(data.size())) != 0 || ::close(fd) != 0)
+    throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(errno));
 }
 
 }  // namespace

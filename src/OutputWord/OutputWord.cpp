@@ -85,10 +85,8 @@ void TOutputWord::Execute() {
 
   // Clean-up on every path.
   if (!KeepWork.empty() && !work.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(ToNativePath(KeepWork), ec);
-    std::filesystem::create_directories(ToNativePath(KeepWork), ec);
-    std::filesystem::copy(ToNativePath(work), ToNativePath(KeepWork), std::filesystem::copy_options::recursive, ec);
+    std::string error = CopyFolderInto(work, ToNativePath(KeepWork));
+    if (!error.empty()) host_.Warning(FromUtf8(error));
   }
   if (!work.empty()) DeleteFolder(work);
   Report();

@@ -79,7 +79,7 @@ class TOutputWord {
   bool Discard = false;
   String Addenda;
   bool OpenResult = true;  // ask the host to open the saved document
-  String KeepWork;         // when set, the work folder is copied there before it is deleted
+  String KeepWork;         // when set, the work folder is copied into it before it is deleted
 
   // ---- Running ----
   void Start();   // starts the thread

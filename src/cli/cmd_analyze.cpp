@@ -77,11 +77,9 @@ void PrintText(const TTitleLists& list) {
 
 // Copies the work folder for the user to look at; false (with a message) when that fails.
 bool KeepWork(const String& work, const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!ec) fs::copy(ToNativePath(work), dir, fs::copy_options::recursive, ec);
-  if (ec) PrintError("analyze: cannot copy the work folder to " + dir.string() + ": " + ec.message());
-  return !ec;
+  std::string error = CopyFolderInto(work, dir);
+  if (!error.empty()) PrintError("analyze: " + error);
+  return error.empty();
 }
 
 int RunAnalyze(const std::vector<std::string>& args) {
@@ -119,8 +117,7 @@ int RunAnalyze(const std::vector<std::string>& args) {
     // Only ever into an empty or new folder: a copy never mixes with (or replaces) what the
     // user already has there.
     keepDir = fs::absolute(keep);
-    std::error_code ec;
-    if (fs::exists(keepDir, ec) && !(fs::is_directory(keepDir, ec) && fs::is_empty(keepDir, ec))) {
+    if (!IsNewOrEmptyFolder(keepDir)) {
       PrintError("analyze: --keep-work: " + keepDir.string() + " exists and is not an empty folder");
       return kExitUsage;
     }

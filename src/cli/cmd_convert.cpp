@@ -18,6 +18,7 @@
 #include "cli/Commands.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/TempFiles.h"
 
 namespace qm::cli {
 namespace {
@@ -298,7 +299,14 @@ int Run(const std::vector<std::string>& args) {
   job.Discard = discard;
   job.Addenda = addenda ? FromUtf8(*addenda) : u"Addenda";
   job.OpenResult = open;
-  if (keepWork) job.KeepWork = FromNativePath(std::filesystem::absolute(*keepWork, ec));
+  if (keepWork) {
+    std::filesystem::path dir = std::filesystem::absolute(*keepWork, ec);
+    if (!IsNewOrEmptyFolder(dir)) {
+      PrintError("--keep-work: " + dir.string() + " exists and is not an empty folder");
+      return kExitUsage;
+    }
+    job.KeepWork = FromNativePath(dir);
+  }
 
   struct sigaction sa {};
   sa.sa_handler = OnSigint;

@@ -30,3 +30,21 @@ bool DeleteFolder(const std::u16string& folder) {
 }
 
 }  // namespace qm
+
+namespace qm {
+
+bool IsNewOrEmptyFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) return true;
+  return std::filesystem::is_directory(dir, ec) && std::filesystem::is_empty(dir, ec);
+}
+
+std::string CopyFolderInto(const std::u16string& folder, const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec) std::filesystem::copy(ToNativePath(folder), dir, std::filesystem::copy_options::recursive, ec);
+  if (ec) return "cannot copy the work folder to " + dir.string() + ": " + ec.message();
+  return {};
+}
+
+}  // namespace qm
