@@ -114,3 +114,20 @@ TEST(Convert, NotAHelpFileFailsWithoutOutput) {
   EXPECT_FALSE(fs::exists(dir.path() / "fake.docx"));
   EXPECT_TRUE(run.WorkFolderGone()) << run.Left();
 }
+
+TEST(Convert, KeepWorkOnlyIntoANewOrEmptyFolder) {
+  ConvertRun run;
+  TempDir dir;
+  qm::test::WriteFile(dir.path() / "keep" / "precious.txt", "mine");
+  RunResult r = run.Run({qm::test::FixtureChm("job-site").string(), "-o", (dir.path() / "a.docx").string(),
+                         "--keep-work", (dir.path() / "keep").string(), "--quiet"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(qm::test::ReadFile(dir.path() / "keep" / "precious.txt"), "mine");
+  EXPECT_FALSE(fs::exists(dir.path() / "a.docx"));
+
+  r = run.Run({qm::test::FixtureChm("job-site").string(), "-o", (dir.path() / "a.docx").string(), "--keep-work",
+               (dir.path() / "new").string(), "--quiet"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "new" / "a.htm"));  // the distilled pages
+  EXPECT_TRUE(run.WorkFolderGone());
+}
