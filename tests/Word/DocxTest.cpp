@@ -231,6 +231,28 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   p.items.push_back(qm::word::Run{u" \u4E2D\u6587 ", cjk, nullptr});
   p.items.push_back(qm::word::Run{u"styled\tafter tab\vnext line", styled, nullptr});
   body.blocks.emplace_back(p);
+  // Every other property the writer knows, so that the schemas judge their order too.
+  Paragraph q;
+  q.props.styleId = u"Heading2";
+  q.props.keepNext = q.props.keepLines = q.props.pageBreakBefore = q.props.bidi = true;
+  q.props.outlineLevel = 9;
+  q.props.lineSpacingExact = 14;
+  q.props.spaceAfter = 0;
+  q.props.indentRight = 12;
+  q.props.indentFirstLine = 10;
+  q.props.tabs = {{TabStop::Center, 200, false}, {TabStop::Decimal, 300, true}};
+  q.props.borders.top = q.props.borders.left = q.props.borders.right = Border{BorderStyle::Dotted, 0.25, std::nullopt, 40};
+  q.markProps.size = 8;
+  RunProps every;
+  every.caps = every.smallCaps = every.hidden = every.doubleStrike = true;
+  every.bold = false;
+  every.spacing = 1.5;
+  every.lang = u"fr-FR";
+  every.underline = Underline::Wavy;
+  every.verticalAlign = VerticalAlign::Subscript;
+  every.highlight = u"not a colour";  // left out rather than written wrong
+  q.items.push_back(qm::word::Run{u"every property", every, nullptr});
+  body.blocks.emplace_back(q);
 
   int numbered = m.AddList(ListDefinition::Numbered(NumberFormat::LowerRoman, 3));
   int bullets = m.AddList(ListDefinition::Bulleted());
@@ -272,8 +294,25 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   r2.cells = {cell(u"plain"), nested, cont};
   Row r3;
   r3.cells = {cell(u"short row")};  // fewer cells than the grid
+  r3.height = 30;
+  r3.cantSplit = true;
+  r3.cells[0].vAlign = CellVAlign::Bottom;
+  r3.cells[0].noWrap = true;
+  r3.cells[0].borders.bottom = Border{BorderStyle::Thick, 3, 0xFF0000u, 0};
+  r3.cells[0].padding.top = 2;
   t.rows = {r1, r2, r3};
   body.blocks.emplace_back(t);
+  Table other;  // a percent width, centred, spaced, indented and shaded
+  other.widthPercent = 50;
+  other.alignment = Alignment::Center;
+  other.cellSpacing = 2;
+  other.indent = 10;
+  other.shading = 0xF0F0F0u;
+  Row orow;
+  orow.cells = {cell(u"x"), cell(u"y")};
+  other.rows = {orow, Row{}};  // an empty row still gets a cell
+  body.blocks.emplace_back(Paragraph{});
+  body.blocks.emplace_back(other);
   body.blocks.emplace_back(Paragraph{});
 
   auto out = work.path() / "formatting.docx";
@@ -291,7 +330,11 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   EXPECT_STREQ(c.select_node("w:rPr/w:lang").node().attribute("w:eastAsia").value(), "zh-CN");
   EXPECT_STREQ(c.select_node("w:rPr/w:highlight").node().attribute("w:val").value(), "yellow");
   EXPECT_EQ(TextOf(c), " \xE4\xB8\xAD\xE6\x96\x87 ");
-  pugi::xml_node st = x->select_node("//w:r[w:rPr/w:u]").node();
+  pugi::xml_node ev = x->select_node("//w:r[w:rPr/w:lang/@w:val='fr-FR']").node();
+  EXPECT_TRUE(ev.select_node("w:rPr/w:vanish"));
+  EXPECT_STREQ(ev.select_node("w:rPr/w:b").node().attribute("w:val").value(), "0");
+  EXPECT_FALSE(ev.select_node("w:rPr/w:highlight"));
+  pugi::xml_node st = x->select_node("//w:r[w:rPr/w:u/@w:val='dotted']").node();
   EXPECT_EQ(st.select_node("w:rPr/w:sz").node().attribute("w:val").as_int(), 27);
   EXPECT_STREQ(st.select_node("w:rPr/w:color").node().attribute("w:val").value(), "336699");
   EXPECT_TRUE(st.child("w:tab"));
@@ -307,6 +350,7 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   EXPECT_EQ(lvl0.child("w:start").attribute("w:val").as_int(), 3);
   EXPECT_STREQ(lvl0.child("w:numFmt").attribute("w:val").value(), "lowerRoman");
 
+  EXPECT_EQ(x->select_node("//w:tbl[w:tblPr/w:tblW/@w:type='pct']/w:tblPr/w:tblW").node().attribute("w:w").as_int(), 2500);
   pugi::xml_node tbl = x->select_node("//w:body/w:tbl").node();
   EXPECT_EQ(tbl.select_nodes("w:tblGrid/w:gridCol").size(), 3u);
   EXPECT_EQ(tbl.select_node("w:tblGrid/w:gridCol[2]").node().attribute("w:w").as_int(), 3000);
