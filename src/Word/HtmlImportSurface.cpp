@@ -2,6 +2,7 @@
 // to heading, expanding a range to its paragraphs, and copying and pasting formatted content
 // between documents through the engine's own clipboard.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -73,6 +74,31 @@ Paragraph Slice(const Paragraph& p, long from, long to) {
     acc += len;
   }
   return r;
+}
+
+// Whether pos is where a paragraph starts (walks no further than pos).
+bool IsParagraphStart(const std::vector<Block>& blocks, long pos) {
+  long acc = 0;
+  std::function<int(const std::vector<Block>&)> walk = [&](const std::vector<Block>& bs) -> int {
+    for (const Block& b : bs) {
+      if (acc > pos) return 0;
+      if (const Paragraph* p = b.AsParagraph()) {
+        if (acc == pos) return 1;
+        acc += ParagraphLength(*p);
+      } else if (const Table* t = b.AsTable()) {
+        for (const Row& r : t->rows) {
+          for (const Cell& c : r.cells)
+            if (int found = walk(c.blocks)) return found;
+          acc += 1;
+        }
+      } else {
+        if (acc == pos) return 1;
+        acc += BlockLength(b);
+      }
+    }
+    return 0;
+  };
+  return walk(blocks) == 1;
 }
 
 }  // namespace
@@ -225,14 +251,10 @@ void Range::Paste() {
   DocumentData& target = doc_->Data();
 
   // Lists are renumbered into the target's own; styles it lacks are added, the ones it has keep
-  // the target's look; bookmarks whose names are taken stay out.
+  // the target's look; a bookmark whose name is taken (in the target, or earlier in the page)
+  // stays out.
   std::map<int, int> listIds;
-  std::set<String> names;
-  EachParagraph(target.body.blocks, [&](const Paragraph& p) {
-    for (const Inline& it : p.items)
-      if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it)) names.insert(b->name);
-  });
-  std::set<String> dropped;
+  std::set<String> pasted;
   EachParagraph(f.blocks, [&](Paragraph& p) {
     if (p.props.list) {
       int old = p.props.list->listId;
@@ -245,23 +267,21 @@ void Range::Paste() {
       p.props.list->listId = it->second;
     }
     for (const Inline& it : p.items)
-      if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it))
-        if (!names.insert(b->name).second) dropped.insert(b->name);
+      if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it)) pasted.insert(b->name);
   });
-  if (!dropped.empty()) {
-    // Names seen twice: keep the first start/end pair of a name only when the target lacked it.
-    std::map<String, int> startsSeen, endsSeen;
-    std::set<String> existing;
+  if (!pasted.empty()) {
+    std::set<String> taken;
     EachParagraph(target.body.blocks, [&](const Paragraph& p) {
       for (const Inline& it : p.items)
-        if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it)) existing.insert(b->name);
+        if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it); b && pasted.count(b->name)) taken.insert(b->name);
     });
+    std::set<String> starts, ends;
     EachParagraph(f.blocks, [&](Paragraph& p) {
       std::erase_if(p.items, [&](const Inline& it) {
         if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it))
-          return dropped.count(b->name) && (existing.count(b->name) || startsSeen[b->name]++ > 0);
+          return taken.count(b->name) > 0 || !starts.insert(b->name).second;
         if (const BookmarkEnd* b = std::get_if<BookmarkEnd>(&it))
-          return dropped.count(b->name) && (existing.count(b->name) || endsSeen[b->name]++ > 0);
+          return taken.count(b->name) > 0 || !ends.insert(b->name).second;
         return false;
       });
     });
@@ -269,9 +289,7 @@ void Range::Paste() {
   for (const qm::word::Style& s : f.styles)
     if (!target.FindStyle(s.id)) target.styles.push_back(s);
 
-  bool atParagraphStart = false;
-  for (const ParagraphRef& ref : ListParagraphs(*story_))
-    if (ref.start == start_) atParagraphStart = true;
+  const bool atParagraphStart = IsParagraphStart(story_->blocks, start_);
   long n = InsertBlocks(*story_, start_, std::move(f.blocks));
   if (!atParagraphStart && n > 0) start_ += 1;  // the split paragraph's new mark comes first
   end_ = start_ + n;

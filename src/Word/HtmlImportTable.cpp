@@ -24,9 +24,11 @@ double CharFactor(const String& font, char16_t c) {
   if (f.find("courier") != std::string::npos || f.find("mono") != std::string::npos ||
       f.find("consol") != std::string::npos || f.find("console") != std::string::npos)
     return 0.6;
-  if (f.find("verdana") != std::string::npos || f.find("tahoma") != std::string::npos) return 0.58;
-  if (f.find("times") != std::string::npos || f.find("georgia") != std::string::npos) return 0.47;
-  return 0.55;  // sans-serif faces and the ones a reader's machine may lack
+  // Rather wide than narrow: the face a reader's machine puts in place of a missing one is
+  // often wider, and a column a little too wide costs less than text broken mid-word.
+  if (f.find("verdana") != std::string::npos || f.find("tahoma") != std::string::npos) return 0.62;
+  if (f.find("times") != std::string::npos || f.find("georgia") != std::string::npos) return 0.52;
+  return 0.58;
 }
 
 void MeasureParagraph(const Paragraph& p, double* pref, double* minW) {
