@@ -42,6 +42,9 @@ class WordStages {
 
     job_.Report(u"Creating document...");
     Document& doc = app.Documents().Add();
+    // Pictures are stored only from the work folder; the title is the document's property too.
+    doc.Data().fileRoot = conv_.rootFolder;
+    doc.Data().title = job_.Title;
     SetUp(doc);
     if (job_.Cover) Cover();
     if (job_.Toc) Contents(doc);

@@ -173,6 +173,8 @@ TEST(Convert, DocumentHasEveryPartInOrder) {
   EXPECT_NE(headerXml.find("Job Fixture Title"), std::string::npos);
   EXPECT_NE(footerXml.find("PAGE"), std::string::npos);
 
+  EXPECT_NE(pkg.Read("docProps/core.xml").find("Job Fixture Title"), std::string::npos);
+
   // The contents field and its caption; the cover title.
   EXPECT_NE(pkg.Read("word/document.xml").find("TOC \\o &quot;1-3&quot;"), std::string::npos);
   EXPECT_NE(body.find("Contents"), std::string::npos);
