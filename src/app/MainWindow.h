@@ -115,6 +115,8 @@ class TfrmMain final : public QMainWindow {
   void FillJob(TOutputWord& job) const;
   // The code page passed to a job: the loaded help file's, else the chosen language's.
   int ChosenCodePage() const;
+  // The value a setting takes from the controls (what SaveSettings writes).
+  QVariant ControlValue(const QString& name) const;
   // Whether the last conversion saved its document.
   bool LastConversionDone() const { return lastDone_; }
 
@@ -127,7 +129,6 @@ class TfrmMain final : public QMainWindow {
   void BuildMenus();
   bool TryLoadSettings();
   void SetControl(const QString& name, const QVariant& value);
-  QVariant ControlValue(const QString& name) const;
   void ApplyEnableRules();
 
   SettingsOpener opener_;

@@ -1,6 +1,5 @@
 #include "app/Progress.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,16 +94,7 @@ void TfrmProgress::btnCancelClick() {
   OutputWord->RequestStop();
 }
 
-void TfrmProgress::closeEvent(QCloseEvent* e) {
-  // The close box acts as Cancel while the job runs.
-  if (started_ && !ended_ && OutputWord) {
-    e->ignore();
-    if (!cancelling_) btnCancelClick();
-    return;
-  }
-  QDialog::closeEvent(e);
-}
-
+// The close box and Esc end up here: while the job runs they act as Cancel.
 void TfrmProgress::reject() {
   if (started_ && !ended_ && OutputWord) {
     if (!cancelling_) btnCancelClick();

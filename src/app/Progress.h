@@ -52,8 +52,7 @@ class TfrmProgress final : public QDialog, public IJobHost {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void reject() override;  // Esc
+  void reject() override;  // close box and Esc
 
  private:
   void FormShow();
