@@ -500,8 +500,41 @@ void Importer::Children(const GumboNode* el, const ComputedStyle& cs, BlockConte
   }
 }
 
+namespace {
+// Browsers stop nesting elements at this depth and so do we: deeper markup only brings its
+// text, in the style reached there (and a hostile page cannot exhaust the stack).
+constexpr int kMaxDepth = 512;
+
+void CollectText(const GumboNode* root, std::string& out) {
+  std::vector<const GumboNode*> stack{root};
+  while (!stack.empty()) {
+    const GumboNode* n = stack.back();
+    stack.pop_back();
+    if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
+      out += n->v.text.text;
+    } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+      GumboTag t = n->v.element.tag;
+      if (t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE) continue;
+      const GumboVector& kids = n->v.element.children;
+      for (unsigned i = kids.length; i-- > 0;) stack.push_back(static_cast<const GumboNode*>(kids.data[i]));
+    }
+  }
+}
+}  // namespace
+
 void Importer::Element(const GumboNode* el, const ComputedStyle& parent, BlockContext& ctx,
                        const InlineContext& ictx) {
+  if (depth_ >= kMaxDepth) {
+    std::string text;
+    CollectText(el, text);
+    AddText(text, parent, ctx, ictx);
+    return;
+  }
+  struct Deeper {
+    int& d;
+    explicit Deeper(int& depth) : d(depth) { ++d; }
+    ~Deeper() { --d; }
+  } deeper(depth_);
   const std::string tag = TagName(el);
   ComputedStyle cs = StyleOf(el, parent);
   if (cs.display == Display::None) return;

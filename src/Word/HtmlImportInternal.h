@@ -66,6 +66,7 @@ class Importer {
   bool lineStart_ = true;
   bool lastWasSpace_ = false;
   bool forced_ = false;  // keep the open paragraph even when it stays empty
+  int depth_ = 0;        // elements open around the one being read
 
  private:
   void Element(const GumboNode* el, const css::ComputedStyle& parent, BlockContext& ctx,

@@ -381,6 +381,16 @@ TEST(HtmlImportTest, OpeningFailsOnlyWhenThePageCannotBeRead) {
   EXPECT_EQ(empty.Text(), "");
 }
 
+TEST(HtmlImportTest, DeeplyNestedMarkupKeepsItsText) {
+  TempDir dir;
+  std::string page = "<div style='color: #00ff00'>";
+  for (int i = 0; i < 20000; ++i) page += "<div>";
+  page += "deep text";
+  Opened doc(dir, page);
+  EXPECT_EQ(doc.Text(), "deep text");
+  EXPECT_EQ(Attr(doc.Run("deep text"), "w:rPr/w:color"), "00FF00");
+}
+
 TEST(HtmlImportTest, ARichPageOpensCleanlyInLibreOffice) {
   TempDir dir;
   WriteFile(dir.path() / "p.bmp", qm::word::test::MakeBmp(30, 30));
