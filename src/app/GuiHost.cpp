@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "app/basicinfo.h"
 #include "platform/Files.h"
 
 namespace qm::app {
@@ -19,7 +20,7 @@ void RunOn(QObject* ctx, const std::function<void()>& f) {
 
 void GuiUserHost::ShowError(const std::u16string& message) {
   RunOn(qApp, [&] {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+    QMessageBox::critical(QApplication::activeWindow(), AppTitle,
                           QString::fromStdU16String(message), QMessageBox::Ok);
   });
 }

@@ -655,7 +655,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   h->addStretch(1);
   h->addWidget(ok);
   v->addLayout(h);
-  setFixedSize(sizeHint());
+  setMinimumWidth(380);
+  setFixedSize(sizeHint().expandedTo(minimumSize()));
 }
 
 }  // namespace qm::app

@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(qm::app::SettingsOrganisation);
   QApplication::setApplicationName(qm::app::SettingsApplication);
   QApplication::setApplicationVersion(qm::app::AppVersion);
-  QApplication::setApplicationDisplayName(qm::app::AppTitle);
 
   QCommandLineParser cl;
   cl.setApplicationDescription(QStringLiteral("Turns a compiled HTML Help file into a Word document."));
