@@ -68,9 +68,15 @@ std::vector<std::string> MergeEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
+void Signal(pid_t pid, int sig) {
+  // The program and whatever it started share its process group; the program itself is
+  // signalled too in case it left the group.
+  ::kill(-pid, sig);
+  ::kill(pid, sig);
+}
+
 void StopGroup(pid_t pid, int& status) {
-  // The program and whatever it started share its process group.
-  ::kill(-pid, SIGTERM);
+  Signal(pid, SIGTERM);
   for (int i = 0; i < 40; ++i) {  // up to two seconds to end cleanly
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       ::kill(-pid, SIGKILL);  // children it left behind
@@ -78,7 +84,7 @@ void StopGroup(pid_t pid, int& status) {
     }
     ::usleep(50000);
   }
-  ::kill(-pid, SIGKILL);
+  Signal(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
