@@ -216,3 +216,28 @@ TEST(ProgressDialog, TheEndListsSkippedPagesAndTurnsCancelIntoClose) {
   ASSERT_EQ(p.lstSkipped->count(), 1);
   EXPECT_EQ(p.lstSkipped->item(0)->text(), QStringLiteral("sub/broken.htm: cannot be opened"));
 }
+
+TEST(WindowConversion, ADocWithoutLibreOfficeStopsBeforeAnyDialog) {
+  SettingsFolder s;
+  qm::test::TempDir t;
+  TfrmMain w;
+  w.edtSourceFile->setText(QPath(qm::test::FixtureChm("job-site")));
+  const fs::path out = t.path() / "old.doc";
+  w.edtPDF->setText(QPath(out));
+  w.seTop->setValue(19);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(t.path().string()));  // nothing to run in there
+  EXPECT_TRUE(IsWordInstalled(QPath(t.path() / "new.docx")));
+  EXPECT_FALSE(IsWordInstalled(QPath(out)));
+  bool started = false;
+  QObject::connect(&w, &TfrmMain::conversionStarted, &w, [&] { started = true; });
+  BoxWatcher boxes;
+  w.btnConvertClick();
+  qputenv("PATH", path);
+  EXPECT_FALSE(started);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("libreoffice-writer-nogui")));
+  EXPECT_NE(s.Stored("Top").toInt(), 19);  // no settings written
+  EXPECT_FALSE(fs::exists(out));
+}
