@@ -319,7 +319,7 @@ class WordStages {
     }
     abort_ = false;
     while (IsFileLocked(out)) {
-      String msg = u"\"" + out + u" access denied! It probably has been opened. Please close it and retry.";
+      String msg = u"\"" + FromUtf8(native.string()) + u" access denied! It probably has been opened. Please close it and retry.";
       if (!job_.host_.AskDeniedFile(msg)) {
         abort_ = true;
         break;
