@@ -386,6 +386,7 @@ TEST(HtmlImportTest, DeeplyNestedMarkupKeepsItsText) {
   std::string page = "<div style='color: #00ff00'>";
   for (int i = 0; i < 20000; ++i) page += "<div>";
   page += "deep text";
+  for (int i = 0; i <= 20000; ++i) page += "</div>";
   Opened doc(dir, page);
   EXPECT_EQ(doc.Text(), "deep text");
   EXPECT_EQ(Attr(doc.Run("deep text"), "w:rPr/w:color"), "00FF00");
