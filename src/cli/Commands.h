@@ -29,4 +29,7 @@ struct CommandRegistrar {
 // Prints "quillmere: <message>" on standard error.
 void PrintError(const std::string& message);
 
+// A JSON string literal (quotes included) of a text, UTF-8.
+std::string JsonString(const std::u16string& s);
+
 }  // namespace qm::cli

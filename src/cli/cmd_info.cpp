@@ -17,29 +17,6 @@ namespace {
 
 constexpr const char* kUsage = "info HELP.chm [--json] [--toc]";
 
-std::string JsonString(const String& s) {
-  std::string out = "\"";
-  for (char c : ToUtf8(s)) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", u);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 void PrintJson(const Tchm& chm, bool toc) {
   std::string o = "{";
   o += "\"title\": " + JsonString(chm.Title);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "platform/Text.h"
 
 #ifndef QM_VERSION
 #define QM_VERSION "0.0.0"
@@ -21,6 +22,30 @@ std::vector<Command>& Registry() {
 void RegisterCommand(const Command& c) { Registry().push_back(c); }
 const std::vector<Command>& Commands() { return Registry(); }
 void PrintError(const std::string& message) { std::fprintf(stderr, "quillmere: %s\n", message.c_str()); }
+
+std::string JsonString(const String& s) {
+  std::string out = "\"";
+  for (char c : ToUtf8(s)) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", u);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
 
 }  // namespace qm::cli
 
