@@ -193,7 +193,7 @@ String ExtractBookmarkSection(const String& section, const String& title) {
       inName = true;
       D.clear();
       stack.Items(n)->Inner += P;
-      P = u"<";
+      P.assign(1, u'<');
     } else if (c == u'>') {
       inTag = false;
       inName = false;
@@ -237,22 +237,27 @@ String ExtractBookmarkSection(const String& section, const String& title) {
           if (e >= 1) {
             THtmlTag* el = stack.Items(e);
             el->Tail = P;
-            for (int k = n; k >= e; --k) {
-              if (k == titleIdx) {
-                distill::FoldTitleInto(*stack.Items(k - 1), *stack.Items(k), titleMark, true);
-                titleIdx = k - 1;
-                titleMark = 0;
-              } else {
-                distill::FoldInto(*stack.Items(k - 1), *stack.Items(k), true);
-              }
-            }
-            // The title block is no candidate for the section's content: captured, it would
-            // stand in for the text that follows it.
-            if (e != titleBlock && el->CharCount > K) {
-              R = el->Start + el->Inner + el->Tail;
-              K = el->CharCount + 5;
-              titleIdx = -1;
-            }
+            distill::FoldChain(
+                stack, n, e,
+                [&](int k, bool) {
+                  distill::FoldStep s;
+                  s.full = true;
+                  if (k == titleIdx) {
+                    s.title = true;
+                    s.mark = titleMark;
+                    titleIdx = k - 1;
+                    titleMark = 0;
+                  }
+                  return s;
+                },
+                [&](int k, const auto& inner) {
+                  // The title block is no candidate for the section's content: captured, it
+                  // would stand in for the text that follows it.
+                  if (k != e || e == titleBlock || el->CharCount <= K) return;
+                  R = el->Start + inner() + el->Tail;
+                  K = el->CharCount + 5;
+                  titleIdx = -1;
+                });
             stack.SetCount(e);
             if (titleBlock >= e) titleBlock = -1;
             n = e - 1;
@@ -271,7 +276,6 @@ String ExtractBookmarkSection(const String& section, const String& title) {
       P += c;
     } else {
       THtmlTag* el = stack.Items(n);
-      el->InnerText += c;
       el->Inner += c;
       if (!el->NonDoc) {
         B += c;
@@ -280,14 +284,22 @@ String ExtractBookmarkSection(const String& section, const String& title) {
     }
   }
 
-  for (int k = n; k >= 1; --k) {
-    THtmlTag* el = stack.Items(k);
-    distill::FoldInto(*stack.Items(k - 1), *el, true);
-    if (IsBlockOrBrTag(el->Name) && el->CharCount > K) {
-      R = el->Start + el->Inner + u"</" + el->Name + u">";
-      K = el->CharCount + 5;
-    }
-  }
+  // Elements left open are closed at the end of the section.
+  if (n >= 1)
+    distill::FoldChain(
+        stack, n, 1,
+        [](int, bool) {
+          distill::FoldStep s;
+          s.full = true;
+          return s;
+        },
+        [&](int k, const auto& inner) {
+          const THtmlTag* el = stack.Items(k);
+          if (IsBlockOrBrTag(el->Name) && el->CharCount > K) {
+            R = el->Start + inner() + u"</" + el->Name + u">";
+            K = el->CharCount + 5;
+          }
+        });
   stack.SetCount(1);
   const THtmlTag* root = stack.Items(0);
 

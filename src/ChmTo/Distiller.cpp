@@ -72,7 +72,7 @@ int TChmTopicFile::SearchDown() {
       InTag = true;
       IsTagName = true;
       TagName.clear();
-      TagAll = u"<";
+      TagAll.assign(1, u'<');
     } else if (c == u'>') {
       InTag = false;
       IsTagName = false;
@@ -133,8 +133,9 @@ int TChmTopicFile::SearchUp() {
     TagName = reversed(rTagName);
   };
 
-  if (FindText) {
-    // The block reported last time is shared: the window's bottom edge moves above it.
+  if (FindText && i >= 0) {
+    // The block reported last time is shared: the window's bottom edge moves above it (at the
+    // most to the start of the body).
     SamePointH = i;
     --i;
   }
@@ -215,7 +216,7 @@ String TChmTopicFile::Distiller() {
       inName = true;
       D.clear();
       if (SamePointL < i) stack.Items(n)->Inner += P;
-      P = u"<";
+      P.assign(1, u'<');
     } else if (c == u'>') {
       inTag = false;
       inName = false;
@@ -272,19 +273,22 @@ String TChmTopicFile::Distiller() {
                 titleClosed = true;
                 titleIdx = -1;
               }
-              for (int k = n; k >= e; --k) {
-                THtmlTag* child = stack.Items(k);
-                // An element opened before the window and closed inside it keeps its tags,
-                // unless nothing of it lies inside: the shell of a heading whose text was the
-                // shared header or the caption would become an empty heading of the document.
-                const bool full = child->InTop || (k == e && !TrimWhitespace(child->Inner).empty());
-                if (k == titleIdx) {
-                  distill::FoldTitleInto(*stack.Items(k - 1), *child, 0, full);
-                  titleIdx = k - 1;
-                } else {
-                  distill::FoldInto(*stack.Items(k - 1), *child, full);
-                }
-              }
+              distill::FoldChain(
+                  stack, n, e,
+                  [&](int k, bool innerBlank) {
+                    // An element opened before the window and closed inside it keeps its
+                    // tags, unless nothing of it lies inside: the shell of a heading whose
+                    // text was the shared header or the caption would become an empty
+                    // heading of the document.
+                    distill::FoldStep s;
+                    s.full = stack.Items(k)->InTop || (k == e && !innerBlank);
+                    if (k == titleIdx) {
+                      s.title = true;
+                      titleIdx = k - 1;
+                    }
+                    return s;
+                  },
+                  [](int, auto&&) {});
             }
             stack.SetCount(e);
             n = e - 1;
@@ -302,7 +306,6 @@ String TChmTopicFile::Distiller() {
       P += c;
     } else if (SamePointL <= i && i < SamePointH) {
       THtmlTag* el = stack.Items(n);
-      el->InnerText += c;
       el->Inner += c;
       if (!el->NonDoc) {
         B += c;
@@ -311,16 +314,25 @@ String TChmTopicFile::Distiller() {
     }
   }
 
-  // Elements left open are closed at the end of the body.
-  for (int k = n; k >= 1; --k) {
-    THtmlTag* el = stack.Items(k);
-    if (!el->NotCut) continue;
-    distill::FoldInto(*stack.Items(k - 1), *el, el->InTop);
-    if (IsBlockTag(el->Name) && el->CharCount > K) {
-      R = el->Start + el->Inner + u"</" + el->Name + u">";
-      K = raise(el->CharCount);
-    }
-  }
+  // Elements left open are closed at the end of the body. Those opened after the window are
+  // dropped; they lie above all others on the stack.
+  int top = n;
+  while (top >= 1 && !stack.Items(top)->NotCut) --top;
+  if (top >= 1)
+    distill::FoldChain(
+        stack, top, 1,
+        [&](int k, bool) {
+          distill::FoldStep s;
+          s.full = stack.Items(k)->InTop;
+          return s;
+        },
+        [&](int k, const auto& inner) {
+          const THtmlTag* el = stack.Items(k);
+          if (IsBlockTag(el->Name) && el->CharCount > K) {
+            R = el->Start + inner() + u"</" + el->Name + u">";
+            K = raise(el->CharCount);
+          }
+        });
   stack.SetCount(1);
   const THtmlTag* root = stack.Items(0);
 

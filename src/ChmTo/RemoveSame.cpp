@@ -12,6 +12,13 @@ namespace qm {
 
 namespace {
 
+// Texts whose lengths differ by more than 50 are never similar (nor is an empty text), so
+// that test, which costs nothing, spares most comparisons.
+bool MayBeSimilar(const String& a, const String& b) {
+  if (a.empty() || b.empty()) return false;
+  return (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) <= 50;
+}
+
 // One phase of the shared-block search: while page j's current block is shared by at least
 // `threshold` other contents pages, every page holding that block moves past it.
 template <typename Step>
@@ -19,15 +26,25 @@ void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int thresho
   int j = 0;
   while (j < pages.Count()) {
     TChmTopicFile* pj = pages.Items(j);
+    // Only whether `threshold` pages share the block matters: the count stops as soon as it is
+    // reached, or as soon as the pages left could no longer reach it.
+    int candidates = 0;
+    for (int c = 0; c < contentsPages; ++c)
+      if (c != j && MayBeSimilar(pj->Text, pages.Items(c)->Text)) ++candidates;
     int shared = 0;
-    for (int c = 0; c < contentsPages && shared < threshold; ++c)
-      if (c != j && IsSimilarText(pj->Text, pages.Items(c)->Text)) ++shared;
+    for (int c = 0; c < contentsPages && shared < threshold && shared + candidates >= threshold; ++c) {
+      if (c == j || !MayBeSimilar(pj->Text, pages.Items(c)->Text)) continue;
+      --candidates;
+      if (IsSimilarText(pj->Text, pages.Items(c)->Text)) ++shared;
+    }
     if (shared < threshold) {
       ++j;
       continue;
     }
-    for (int l = 0; l < pages.Count(); ++l)
-      if (l != j && IsSimilarText(pj->Text, pages.Items(l)->Text)) step(*pages.Items(l));
+    for (int l = 0; l < pages.Count(); ++l) {
+      TChmTopicFile* pl = pages.Items(l);
+      if (l != j && MayBeSimilar(pj->Text, pl->Text) && IsSimilarText(pj->Text, pl->Text)) step(*pl);
+    }
     step(*pj);
   }
 }

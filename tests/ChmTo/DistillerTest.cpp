@@ -118,6 +118,8 @@ TEST(SearchUp, ReportsBlocksFromTheBottomAndMovesTheWindowEnd) {
   // Even the (empty) text before the first block tag can go: the whole page was shared.
   Up(*p);
   EXPECT_EQ(p->SamePointH, 0);
+  Up(*p);
+  EXPECT_EQ(p->SamePointH, 0);
 }
 
 TEST(SearchUp, CountsImagesButNotNavigationButtons) {

@@ -21,6 +21,14 @@ using test::WriteFile;
 
 bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
+// "p3.htm" and the like.
+std::string Numbered(const char* prefix, int k, const char* suffix = ".htm") {
+  std::string s = prefix;
+  s += std::to_string(k);
+  s += suffix;
+  return s;
+}
+
 // A decompiled folder written by hand, with the page lists as collection would leave them.
 struct Site {
   TempDir dir;
@@ -77,7 +85,7 @@ TEST(RemoveSame, SharedHeaderAndFooterLeaveEveryPage) {
   for (int k = 0; k < 3; ++k) {
     const std::string rel = std::string(1, char('a' + k)) + ".htm";
     s.Page(rel, "", kHeader + kTexts[size_t(k)] + kFooter);
-    s.Entry("Topic " + std::to_string(k), rel);
+    s.Entry(Numbered("Topic ", k, ""), rel);
   }
   // A page reached only through links is narrowed too.
   s.Page("linked.htm", "", kHeader + kTexts[3] + kFooter);
@@ -107,7 +115,7 @@ TEST(RemoveSame, SharingNeedsEnoughContentsPages) {
   for (const auto& c : cases) {
     Site s;
     for (int k = 0; k < c.contentsPages + c.linkedPages; ++k) {
-      const std::string rel = "p" + std::to_string(k) + ".htm";
+      const std::string rel = Numbered("p", k);
       s.Page(rel, "", kHeader + kTexts[size_t(k)] + kFooter);
       if (k < c.contentsPages)
         s.Entry("T", rel);
@@ -116,7 +124,7 @@ TEST(RemoveSame, SharingNeedsEnoughContentsPages) {
     }
     s.conv.RemoveSame();
     for (int k = 0; k < c.contentsPages + c.linkedPages; ++k) {
-      const std::string text = s.Text("p" + std::to_string(k) + ".htm");
+      const std::string text = s.Text(Numbered("p", k));
       EXPECT_TRUE(Has(text, kTexts[size_t(k)]));
       EXPECT_EQ(Has(text, "Copyright"), !c.removed) << c.contentsPages << "+" << c.linkedPages;
       EXPECT_EQ(Has(text, "logo.gif"), !c.removed) << c.contentsPages << "+" << c.linkedPages;
@@ -130,8 +138,8 @@ TEST(RemoveSame, PagesThatOpenWithTheirCaptionLoseIt) {
   for (int matching : {5, 4}) {
     Site s;
     for (int k = 0; k < 6; ++k) {
-      const std::string rel = "t" + std::to_string(k) + ".htm";
-      const std::string caption = "Caption number " + std::to_string(k);
+      const std::string rel = Numbered("t", k);
+      const std::string caption = Numbered("Caption number ", k, "");
       const std::string first = k < matching ? (k == 0 ? "Title element zero" : caption) : "Unrelated opening words";
       s.Page(rel, k == 0 ? "Title element zero" : "", kHeader + "<h1>" + first + "</h1>\n" + kTexts[size_t(k)] + kFooter);
       s.Entry(caption, rel);
@@ -139,7 +147,7 @@ TEST(RemoveSame, PagesThatOpenWithTheirCaptionLoseIt) {
     s.conv.RemoveSame();
     const bool applies = matching == 5;
     for (int k = 0; k < 6; ++k) {
-      const std::string rel = "t" + std::to_string(k) + ".htm";
+      const std::string rel = Numbered("t", k);
       const std::string text = s.Body(rel);
       const TChmTopicFile* page = s.Topic(rel);
       ASSERT_NE(page, nullptr);

@@ -87,7 +87,7 @@ TEST(TChmTopicFileList, FindsByFileNameIgnoringCase) {
 
 std::unique_ptr<TBookmark> Mark(const char16_t* name, int position) {
   auto b = std::make_unique<TBookmark>();
-  b->Name = name;
+  b->Name = String(name);
   b->Position = position;
   return b;
 }
