@@ -96,14 +96,14 @@ String SectionFileName(const String& path, int x) {
 void TChmTopicFile::FindAnchors() {
   Anchors.Clear();
   ScanAnchorAttributes(Body, [this](const String& name, const String& value, int) {
-    if (!SameText(name, u"name") || value.empty()) return;
+    if (!IsAnchorAttribute(name) || value.empty()) return;
     Anchors.Add(value[0] == u'#' ? value.substr(1) : value);
   });
 }
 
 void TChmTopicFile::ProcessBookmarks() {
   ScanAnchorAttributes(Body, [this](const String& name, const String& value, int blockStart) {
-    if (!SameText(name, u"name") || value.empty()) return;
+    if (!IsAnchorAttribute(name) || value.empty()) return;
     if (TBookmark* b = Bookmarks.GetItemByName(value)) b->Position = blockStart;
   });
 }

@@ -168,6 +168,10 @@ class TChmTopicFileList {
   std::vector<std::unique_ptr<TChmTopicFile>> items_;
 };
 
+// The attributes of an A element that name an anchor: "name", and "id", which pages written
+// for later browsers use instead (a link to such an anchor must land as well).
+inline bool IsAnchorAttribute(const String& attr) { return SameText(attr, u"name") || SameText(attr, u"id"); }
+
 // Section-cutting helpers (free functions of the splitting code).
 String ExtractBookmarkSection(const String& section, const String& title);
 bool IsSimilarTitle(const String& blockText, const String& title);

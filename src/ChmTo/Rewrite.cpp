@@ -71,7 +71,7 @@ String LinkTo(const TTitleList* entry, const String& f, bool withFragment) {
 
 String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitleList* Base,
                                         std::optional<String>& Pending) {
-  if (SameText(N, u"name")) {
+  if (IsAnchorAttribute(N)) {
     if (V.empty()) return V;
     return Base->Bookmark + u"_" + (V[0] == u'#' ? V.substr(1) : V);
   }

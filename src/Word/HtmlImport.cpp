@@ -546,7 +546,9 @@ void Importer::Element(const GumboNode* el, const ComputedStyle& parent, BlockCo
   if (tag == "br") return LineBreak(cs, ctx, ictx);
   if (tag == "img") return AddPicture(el, cs, ctx, ictx);
   if (tag == "hr") return AddRule(cs, ctx);
-  if (cs.display == Display::Table) return AddTable(el, cs, ctx, ictx);
+  // Only a table element has rows and cells to lay out; any other element that a style sheet
+  // displays as a table (a layout trick of generated pages) keeps its content as a block.
+  if (cs.display == Display::Table && tag == "table") return AddTable(el, cs, ctx, ictx);
   if (cs.display == Display::TableColumn || cs.display == Display::TableColumnGroup) return;
 
   InlineContext ic = ictx;

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"<A NAME='#intro'>I</A>", "<A NAME='{1}_intro'>I</A>"},
         RewriteCase{"<a name=intro>I</a>", "<a name={1}_intro>I</a>"},
         RewriteCase{"<a name=\"\">I</a>", "<a name=\"\">I</a>"},
+        RewriteCase{"<a class=\"anchor\" id=\"intro\"></a>", "<a class=\"anchor\" id=\"{1}_intro\"></a>"},
+        RewriteCase{"<h2 id=\"intro\">I</h2>", "<h2 id=\"intro\">I</h2>"},
         // Links to contents pages, from the page in folder sub, followed by the hint.
         RewriteCase{"<a href=\"../b.htm\">B</a> on", "<a href=\"#{2}\">B</a>(see {#2}) on"},
         RewriteCase{"<a href=\"../b.htm#x\">B</a>", "<a href=\"#{2}_x\">B</a>(see {#2})"},

@@ -45,6 +45,10 @@ TEST(FindAnchors, NamesOfAElements) {
   // Unquoted, ended by the tag's '>'; an empty name is ignored; other tags' names are not anchors.
   EXPECT_EQ(AnchorsOf("<a\nname=top>T</a><a name=\"\"></a><img name=\"pic\"><a\thref=x.htm name = y>"), (Lines{"top"}));
   EXPECT_EQ(AnchorsOf(""), Lines{});
+  // An A element's id names an anchor too (pages written for later browsers); other elements'
+  // ids do not.
+  EXPECT_EQ(AnchorsOf("<a class=\"anchor\" id=\"intro\"></a><h2 id=\"h\">x</h2><a id=intro name=n>"),
+            (Lines{"intro", "n"}));
 }
 
 TEST(ProcessBookmarks, PositionIsWhereTheHoldingBlockBegins) {
@@ -53,7 +57,8 @@ TEST(ProcessBookmarks, PositionIsWhereTheHoldingBlockBegins) {
       "<h2><a name=\"head\">Heading</a></h2>"
       "<div>x</div> <a name=\"after\"></a>"
       "<div>Text<br><p>Para <a name=\"para\"></a></p></div>"
-      "<a name=\"twice\"></a><td><a name=\"twice\"></a>";
+      "<a name=\"twice\"></a><td><a name=\"twice\"></a>"
+      "<dd><a class=\"anchor\" id=\"byid\"></a>";
   TChmTopicFile p;
   p.Body = FromUtf8(body);
   TBookmark* first = AddBookmark(p, "first");
@@ -62,6 +67,7 @@ TEST(ProcessBookmarks, PositionIsWhereTheHoldingBlockBegins) {
   TBookmark* para = AddBookmark(p, "para");
   TBookmark* twice = AddBookmark(p, "twice");
   TBookmark* missing = AddBookmark(p, "missing");
+  TBookmark* byid = AddBookmark(p, "byid");
   p.ProcessBookmarks();
   EXPECT_EQ(first->Position, 1);  // before any block tag
   EXPECT_EQ(head->Position, Pos(body, "<h2>"));
@@ -69,6 +75,7 @@ TEST(ProcessBookmarks, PositionIsWhereTheHoldingBlockBegins) {
   EXPECT_EQ(para->Position, Pos(body, "<br>"));
   EXPECT_EQ(twice->Position, Pos(body, "<td>"));  // the last anchor of a name wins
   EXPECT_EQ(missing->Position, 0);
+  EXPECT_EQ(byid->Position, Pos(body, "<dd>"));
 }
 
 TEST(IsSimilarTitle, ContainmentWithinFortyPercent) {

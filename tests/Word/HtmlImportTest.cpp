@@ -262,6 +262,32 @@ TEST(HtmlImportTest, AnchorsBecomeBookmarksAndLinksLandOnThem) {
   }
 }
 
+TEST(HtmlImportTest, AnchorsAtTheStartOfTableCellsAreKept) {
+  // Generated reference pages put an empty anchor first in a cell, with a long name.
+  TempDir dir;
+  const std::string longName = "Bookmark139_gga82f1761ab6727600d2b10a109dae7d7ea65834953a8b095c808c33405eb4a7263";
+  Opened doc(dir, "<html><body><table class='fieldtable'><tr><th colspan='2'>Enumerator</th></tr>"
+                  "<tr><td class='fieldname'><a id='" + longName + "' name='" + longName +
+                  "'></a>XMPP_CERT_VERSION&#160;</td><td><p>X.509 Version.</p></td></tr></table>"
+                  "<p><a href='#" + longName + "'>link</a></p></body></html>");
+  const std::string name = ToUtf8(HtmlBookmarkName(FromUtf8(longName)));
+  EXPECT_TRUE(doc.body.select_node((".//w:tc//w:bookmarkStart[@w:name='" + name + "']").c_str())) << name;
+  EXPECT_EQ(Attr(doc.Run("link").parent(), ".", "w:anchor"), name);
+}
+
+TEST(HtmlImportTest, BlocksDisplayedAsTablesKeepTheirContent) {
+  // Generated reference pages lay out each member's block with "display: table".
+  TempDir dir;
+  Opened doc(dir, "<html><head><style>.memitem { display: table !important; width: 100%; }</style></head><body>"
+                  "<div class='memitem'><div class='memproto'><table><tr><td>enum kind</td></tr></table></div>"
+                  "<div class='memdoc'><p>Certificate elements.</p><a id='v1'></a>Version one</div></div>"
+                  "</body></html>");
+  for (const char* s : {"enum kind", "Certificate elements.", "Version one"})
+    EXPECT_NE(doc.Text().find(s), std::string::npos) << s;
+  EXPECT_TRUE(doc.body.select_node(".//w:bookmarkStart[@w:name='v1']"));
+  EXPECT_EQ(doc.body.select_nodes(".//w:tbl").size(), 1u);  // only the real table
+}
+
 TEST(HtmlImportTest, BookmarkNamesFromPagesAreNamesWordAccepts) {
   struct Case {
     const char16_t* anchor;
