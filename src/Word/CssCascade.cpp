@@ -509,9 +509,9 @@ ComputedStyle StyleEngine::Compute(const GumboNode* el, const ComputedStyle* par
   if (const char* st = Attr(el, "style")) inlineDecls = ParseDeclarations(st);
 
   std::vector<Entry> entries;
-  auto keyOf = [](bool important, int origin, uint32_t spec, int order) {
+  auto keyOf = [](bool important, int origin, uint32_t specificity, int order) {
     // important author > inline > author rules > hints > user agent
-    return (uint64_t(important ? 1 : 0) << 62) | (uint64_t(origin) << 56) | (uint64_t(spec) << 24) |
+    return (uint64_t(important ? 1 : 0) << 62) | (uint64_t(origin) << 56) | (uint64_t(specificity) << 24) |
            uint64_t(order & 0xFFFFFF);
   };
   for (auto& r : rules)
@@ -521,11 +521,11 @@ ComputedStyle StyleEngine::Compute(const GumboNode* el, const ComputedStyle* par
   for (auto& d : inlineDecls) entries.push_back({&d, keyOf(d.important, 3, 0, 0)});
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 
-  std::unordered_map<std::string, std::string> spec;
-  for (auto& e : entries) spec[e.d->property] = e.d->value;
+  std::unordered_map<std::string, std::string> declared;
+  for (auto& e : entries) declared[e.d->property] = e.d->value;
   auto get = [&](const char* p) -> const std::string* {
-    auto it = spec.find(p);
-    return it == spec.end() ? nullptr : &it->second;
+    auto it = declared.find(p);
+    return it == declared.end() ? nullptr : &it->second;
   };
 
   static const ComputedStyle kInitial;
