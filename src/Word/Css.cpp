@@ -24,7 +24,7 @@ std::string ToLowerAscii(std::string_view s) {
   return r;
 }
 
-static bool IEquals(std::string_view a, std::string_view b) {
+bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];

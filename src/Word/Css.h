@@ -40,6 +40,8 @@ std::optional<Color> ParseColor(std::string_view text);
 
 // Splits a value on top-level whitespace (quotes and parentheses kept together).
 std::vector<std::string> SplitValue(std::string_view value);
+// Equal ignoring ASCII letter case (CSS keywords, names and ids in quirks mode).
+bool IEquals(std::string_view a, std::string_view b);
 // Splits on top-level commas, trimming each piece.
 std::vector<std::string> SplitCommas(std::string_view value);
 

@@ -65,17 +65,6 @@ const char* kQuirksSheet = R"CSS(
 table { font-size: medium; font-weight: normal; font-style: normal; white-space: normal; text-align: left }
 )CSS";
 
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool HasWord(const char* list, const std::string& word, bool anyCase) {
   if (!list) return false;
   std::string_view l(list);
