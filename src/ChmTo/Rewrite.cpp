@@ -22,21 +22,6 @@ String FolderOf(const String& path) {
 
 // Replaces every occurrence of what (A-Z compared without case) by with; replaced text is not
 // searched again.
-String ReplaceIgnoringCase(const String& text, const String& what, const String& with) {
-  if (what.empty()) return text;
-  const String hay = LowerAscii(text);
-  const String needle = LowerAscii(what);
-  String out;
-  size_t from = 0;
-  for (size_t p = hay.find(needle); p != String::npos; p = hay.find(needle, from)) {
-    out.append(text, from, p - from);
-    out += with;
-    from = p + needle.size();
-  }
-  out.append(text, from, String::npos);
-  return out;
-}
-
 // Both the English placeholder and the one in the default hint format of the settings stand
 // for the target's chapter number.
 String HintText(const String& format, const String& chapterNumber) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChmTo/ChmTo.h"
+#include "HTMLProcess/functions.h"
 
 namespace qm {
 
@@ -30,19 +31,7 @@ void Respell(String& s, const String& pattern) {
   }
 }
 
-String ReplaceAll(const String& s, const String& from, const String& to) {
-  String out;
-  size_t pos = 0;
-  for (size_t at = s.find(from); at != String::npos; at = s.find(from, pos)) {
-    out.append(s, pos, at - pos);
-    out += to;
-    pos = at + from.size();
-  }
-  out.append(s, pos, String::npos);
-  return out;
-}
-
-String Unescape20(const String& s) { return ReplaceAll(s, u"%20", u" "); }
+String Unescape20(const String& s) { return ReplaceIgnoringCase(s, u"%20", u" "); }
 
 // A decimal integer with an optional sign; anything else counts as 0.
 int DecimalOrZero(const String& s) {
@@ -163,7 +152,7 @@ void Tchm::LoadContents(const String& hhc) {
       }
     }
     // Separator lines ("---") and nameless items make no entry.
-    if (ReplaceAll(name, u"-", u"").empty()) return;
+    if (ReplaceIgnoringCase(name, u"-", u"").empty()) return;
     auto e = std::make_unique<TTitleList>();
     e->Topic = name;
     e->Level = level;
@@ -196,7 +185,7 @@ void Tchm::LoadIndex(const String& hhk) {
   auto finish = [&](String item) {
     for (const char16_t* p : {u"<param", u"name=\"Name\"", u"name=\"Local\"", u"value="}) Respell(item, p);
     const std::vector<ParamTag> tags = ReadParamTags(item);
-    lastKeyword = tags.empty() ? String() : ReplaceAll(tags.front().Value, u"/", u"//");
+    lastKeyword = tags.empty() ? String() : ReplaceIgnoringCase(tags.front().Value, u"/", u"//");
     String path;
     for (const String& p : parents) path += p + u"/";
     const String keyword = path + lastKeyword;

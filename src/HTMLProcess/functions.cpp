@@ -187,4 +187,19 @@ bool IsSimilarText(const String& s1, const String& s2) {
   return total * 5 > la * 4;
 }
 
+String ReplaceIgnoringCase(const String& text, const String& what, const String& with) {
+  if (what.empty()) return text;
+  const String hay = LowerAscii(text);
+  const String needle = LowerAscii(what);
+  String out;
+  size_t from = 0;
+  for (size_t p = hay.find(needle); p != String::npos; p = hay.find(needle, from)) {
+    out.append(text, from, p - from);
+    out += with;
+    from = p + needle.size();
+  }
+  out.append(text, from, String::npos);
+  return out;
+}
+
 }  // namespace qm

@@ -15,5 +15,7 @@ struct UrlParts {
 };
 UrlParts SplitUrlAnchor(const String& url);
 bool IsSimilarText(const String& s1, const String& s2);
+// Every occurrence of what (ASCII letter case ignored) replaced by with.
+String ReplaceIgnoringCase(const String& text, const String& what, const String& with);
 
 }  // namespace qm
