@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what Quillmere needs to build, test and render documents on Debian.
-# Idempotent: packages already present are skipped.
+# Installs what Quillmere needs to build and test on Debian (LibreOffice opens every test
+# document; the fonts make its pages measure like Word's). With --tools it also installs what
+# comparing documents by eye takes: ImageMagick for contact sheets, Chromium for the pages as a
+# browser shows them. Idempotent: packages already present are skipped.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
-      libmspack-dev liblitehtml-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev
+      libmspack-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev
       qt6-base-dev libgtest-dev libgmock-dev fp-utils libxml2-utils python3
-      libreoffice-writer-nogui poppler-utils imagemagick xvfb xauth fonts-dejavu-core fonts-noto-cjk
-      chromium fonts-liberation2)
+      libreoffice-writer-nogui poppler-utils xvfb xauth
+      fonts-dejavu-core fonts-noto-cjk fonts-liberation2)
+if [ "${1:-}" = "--tools" ]; then pkgs+=(imagemagick chromium); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
