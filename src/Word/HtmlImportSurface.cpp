@@ -76,30 +76,6 @@ Paragraph Slice(const Paragraph& p, long from, long to) {
   return r;
 }
 
-// Whether pos is where a paragraph starts (walks no further than pos).
-bool IsParagraphStart(const std::vector<Block>& blocks, long pos) {
-  long acc = 0;
-  std::function<int(const std::vector<Block>&)> walk = [&](const std::vector<Block>& bs) -> int {
-    for (const Block& b : bs) {
-      if (acc > pos) return 0;
-      if (const Paragraph* p = b.AsParagraph()) {
-        if (acc == pos) return 1;
-        acc += ParagraphLength(*p);
-      } else if (const Table* t = b.AsTable()) {
-        for (const Row& r : t->rows) {
-          for (const Cell& c : r.cells)
-            if (int found = walk(c.blocks)) return found;
-          acc += 1;
-        }
-      } else {
-        if (acc == pos) return 1;
-        acc += BlockLength(b);
-      }
-    }
-    return 0;
-  };
-  return walk(blocks) == 1;
-}
 
 }  // namespace
 
@@ -289,7 +265,7 @@ void Range::Paste() {
   for (const qm::word::Style& s : f.styles)
     if (!target.FindStyle(s.id)) target.styles.push_back(s);
 
-  const bool atParagraphStart = IsParagraphStart(story_->blocks, start_);
+  const bool atParagraphStart = AtParagraphStart(*story_, start_);
   long n = InsertBlocks(*story_, start_, std::move(f.blocks));
   if (!atParagraphStart && n > 0) start_ += 1;  // the split paragraph's new mark comes first
   end_ = start_ + n;
