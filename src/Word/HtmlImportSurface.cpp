@@ -246,11 +246,11 @@ void Range::Paste() {
       if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it)) pasted.insert(b->name);
   });
   if (!pasted.empty()) {
+    // Names the target already has, through its cached bookmark set (a walk over the whole
+    // document per paste made long conversions quadratic).
     std::set<String> taken;
-    EachParagraph(target.body.blocks, [&](const Paragraph& p) {
-      for (const Inline& it : p.items)
-        if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it); b && pasted.count(b->name)) taken.insert(b->name);
-    });
+    for (const String& name : pasted)
+      if (StoryHasBookmark(target.body, name)) taken.insert(name);
     std::set<String> starts, ends;
     EachParagraph(f.blocks, [&](Paragraph& p) {
       std::erase_if(p.items, [&](const Inline& it) {
