@@ -35,32 +35,43 @@ bool IEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> SplitValue(std::string_view v) {
-  std::vector<std::string> out;
-  std::string cur;
+namespace {
+
+// Calls at(c, top) for every character, top telling whether it stands outside quotes and
+// parentheses (where value separators count).
+template <typename At>
+void WalkTopLevel(std::string_view v, At at) {
   int depth = 0;
   char quote = 0;
   for (char c : v) {
+    bool top = false;
     if (quote) {
-      cur += c;
       if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
+    } else if (c == '"' || c == '\'') {
       quote = c;
-      cur += c;
     } else if (c == '(') {
       ++depth;
-      cur += c;
     } else if (c == ')') {
       if (depth) --depth;
-      cur += c;
-    } else if (IsWs(c) && depth == 0) {
+    } else {
+      top = depth == 0;
+    }
+    at(c, top);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitValue(std::string_view v) {
+  std::vector<std::string> out;
+  std::string cur;
+  WalkTopLevel(v, [&](char c, bool top) {
+    if (top && IsWs(c)) {
       if (!cur.empty()) out.push_back(std::move(cur)), cur.clear();
     } else {
       cur += c;
     }
-  }
+  });
   if (!cur.empty()) out.push_back(std::move(cur));
   return out;
 }
@@ -68,24 +79,14 @@ std::vector<std::string> SplitValue(std::string_view v) {
 std::vector<std::string> SplitCommas(std::string_view v) {
   std::vector<std::string> out;
   std::string cur;
-  int depth = 0;
-  char quote = 0;
-  for (char c : v) {
-    if (quote) {
-      cur += c;
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '"' || c == '\'') quote = c;
-    if (c == '(') ++depth;
-    if (c == ')' && depth) --depth;
-    if (c == ',' && depth == 0) {
+  WalkTopLevel(v, [&](char c, bool top) {
+    if (top && c == ',') {
       out.emplace_back(Trim(cur));
       cur.clear();
     } else {
       cur += c;
     }
-  }
+  });
   out.emplace_back(Trim(cur));
   return out;
 }
