@@ -365,8 +365,21 @@ void Importer::LoadSheetFile(const String& file, int depth) {
   engine_->AddAuthorSheet(sheet);
 }
 
-void Importer::LoadSheets(const GumboNode* node) {
-  if (node->type != GUMBO_NODE_ELEMENT) return;
+void Importer::LoadSheets(const GumboNode* root) {
+  // Walked with a list of its own, in document order: a page may nest elements far deeper than
+  // the call stack allows.
+  std::vector<const GumboNode*> pending{root};
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT) continue;
+    const GumboElement& e = node->v.element;
+    if (LoadSheetOf(node)) continue;
+    for (unsigned i = e.children.length; i-- > 0;) pending.push_back(static_cast<const GumboNode*>(e.children.data[i]));
+  }
+}
+
+bool Importer::LoadSheetOf(const GumboNode* node) {
   const GumboElement& e = node->v.element;
   auto mediaOk = [&]() {
     const char* m = Attr(node, "media");
@@ -381,7 +394,7 @@ void Importer::LoadSheets(const GumboNode* node) {
   if (e.tag == GUMBO_TAG_LINK) {
     if (AttrHasWord(node, "rel", "stylesheet") && !AttrHasWord(node, "rel", "alternate") && mediaOk())
       if (const char* href = Attr(node, "href")) LoadSheetFile(ResolveLocal(href, pageFolder_), 0);
-    return;
+    return true;
   }
   if (e.tag == GUMBO_TAG_STYLE) {
     const char* type = Attr(node, "type");
@@ -390,9 +403,9 @@ void Importer::LoadSheets(const GumboNode* node) {
       for (auto& imp : sheet.imports) LoadSheetFile(ResolveLocal(imp, pageFolder_), 1);
       engine_->AddAuthorSheet(sheet);
     }
-    return;
+    return true;
   }
-  for (unsigned i = 0; i < e.children.length; ++i) LoadSheets(static_cast<const GumboNode*>(e.children.data[i]));
+  return false;
 }
 
 void Importer::Import(const String& page) {

@@ -88,7 +88,9 @@ class Importer {
   void TrimTrailingSpace();
   void NoteHeadingStyle(int level, const css::ComputedStyle& cs);
   LinkPtr LinkFor(const GumboNode* a) const;
-  void LoadSheets(const GumboNode* node);
+  void LoadSheets(const GumboNode* root);
+  // Loads the sheet a link or style element brings; false for any other element.
+  bool LoadSheetOf(const GumboNode* node);
   unsigned FormEnd(const GumboNode* form) const;
   void LoadSheetFile(const String& file, int depth);
   void DetectLanguage(const GumboNode* root, const String& html);
