@@ -45,7 +45,7 @@ String TOutputWord::WorkFolder() const {
 }
 
 void TOutputWord::Execute() {
-  WantToExit = WantToExit.load();  // a StopIt before the start still counts
+  // WantToExit is not cleared here: a stop asked for before the thread ran still counts.
   r_ = JobReport{};
   ok_ = false;
   std::unique_ptr<Tchm2word> conv;
