@@ -1,4 +1,5 @@
 // quillmere: converts a compiled HTML Help file (.chm) into one Word document.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,8 +57,12 @@ void PrintHelp(FILE* out) {
                "Usage: quillmere COMMAND [ARGS]\n"
                "Turns a compiled HTML Help file (.chm) into one Word document.\n\n"
                "Commands:\n");
-  for (const auto& c : qm::cli::Commands())
-    std::fprintf(out, "  quillmere %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
+  // In the order a user meets them: look at a help file, look at its analysis, convert it.
+  auto rank = [](const std::string& n) { return n == "info" ? 0 : n == "analyze" ? 1 : n == "convert" ? 2 : 3; };
+  std::vector<qm::cli::Command> commands = qm::cli::Commands();
+  std::stable_sort(commands.begin(), commands.end(),
+                   [&](const auto& a, const auto& b) { return rank(a.name) < rank(b.name); });
+  for (const auto& c : commands) std::fprintf(out, "  quillmere %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
   std::fprintf(out,
                "\n  quillmere --help      this text\n"
                "  quillmere --version   the program's version\n"
