@@ -159,13 +159,20 @@ class TChmTopicFileList {
   TChmTopicFile* Items(int i) const { return items_.at(size_t(i)).get(); }
   TChmTopicFile* Add(std::unique_ptr<TChmTopicFile> f) {
     items_.push_back(std::move(f));
+    byName_.emplace(LowerAscii(items_.back()->Filename), items_.back().get());  // the first of a name wins
     return items_.back().get();
   }
+  // The first page whose Filename equals FileName ignoring letter case, or null. Looked up through
+  // an index (the distiller asks once per contents entry).
   TChmTopicFile* GetItemByFilename(const String& FileName) const;
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    byName_.clear();
+  }
 
  private:
   std::vector<std::unique_ptr<TChmTopicFile>> items_;
+  std::unordered_map<String, TChmTopicFile*> byName_;
 };
 
 // The attributes of an A element that name an anchor: "name", and "id", which pages written

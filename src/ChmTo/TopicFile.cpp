@@ -37,9 +37,8 @@ void TChmTopicFile::IniticalizeTags() {
 // ---- TChmTopicFileList --------------------------------------------------------------------
 
 TChmTopicFile* TChmTopicFileList::GetItemByFilename(const String& FileName) const {
-  for (const auto& f : items_)
-    if (SameText(f->Filename, FileName)) return f.get();
-  return nullptr;
+  auto it = byName_.find(LowerAscii(FileName));
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 // ---- TBookmarks ---------------------------------------------------------------------------
