@@ -430,64 +430,61 @@ std::vector<PageSettings*> PageSetup::Targets() const {
   return out;
 }
 
+// Every section's page settings changed by change, each checked as Word checks a page before
+// anything is stored: a refused value leaves every section as it was.
+void PageSetup::Apply(const std::function<void(PageSettings&)>& change) const {
+  std::vector<PageSettings*> targets = Targets();
+  std::vector<PageSettings> updated;
+  for (PageSettings* p : targets) {
+    PageSettings t = *p;
+    change(t);
+    CheckFits(t);
+    updated.push_back(t);
+  }
+  for (size_t k = 0; k < targets.size(); ++k) *targets[k] = updated[k];
+}
+
 int PageSetup::PaperSize() const { return Targets().front()->paperSize; }
 void PageSetup::SetPaperSize(int n) {
   double w = 0, h = 0;
   if (n != wdPaperCustom && !PaperDimensions(n, &w, &h))
     throw WordError("The paper size " + std::to_string(n) + " is not available.");
-  for (PageSettings* p : Targets()) {
-    PageSettings t = *p;
+  Apply([&](PageSettings& t) {
     t.paperSize = n;
     if (n != wdPaperCustom) {
       t.pageWidth = w;
       t.pageHeight = h;
     }
-    CheckFits(t);
-    *p = t;
-  }
-}
-double PageSetup::PageWidth() const { return Targets().front()->pageWidth; }
-void PageSetup::SetPageWidth(double v) {
-  v = Twips(v);
-  CheckMeasure("page width", v, kMinPage);
-  for (PageSettings* p : Targets()) {
-    PageSettings t = *p;
-    t.pageWidth = v;
-    t.paperSize = PaperFor(t.pageWidth, t.pageHeight);
-    CheckFits(t);
-    *p = t;
-  }
-}
-double PageSetup::PageHeight() const { return Targets().front()->pageHeight; }
-void PageSetup::SetPageHeight(double v) {
-  v = Twips(v);
-  CheckMeasure("page height", v, kMinPage);
-  for (PageSettings* p : Targets()) {
-    PageSettings t = *p;
-    t.pageHeight = v;
-    t.paperSize = PaperFor(t.pageWidth, t.pageHeight);
-    CheckFits(t);
-    *p = t;
-  }
+  });
 }
 
-#define QM_MARGIN(Name, field, what)                       \
-  double PageSetup::Name() const { return Targets().front()->field; } \
-  void PageSetup::Set##Name(double v) {                    \
-    v = Twips(v);                                          \
-    CheckMeasure(what, v, 0);                              \
-    for (PageSettings* p : Targets()) {                    \
-      PageSettings t = *p;                                 \
-      t.field = v;                                         \
-      CheckFits(t);                                        \
-      *p = t;                                              \
-    }                                                      \
-  }
-QM_MARGIN(TopMargin, topMargin, "top margin")
-QM_MARGIN(BottomMargin, bottomMargin, "bottom margin")
-QM_MARGIN(LeftMargin, leftMargin, "left margin")
-QM_MARGIN(RightMargin, rightMargin, "right margin")
-#undef QM_MARGIN
+void PageSetup::SetSide(double PageSettings::*side, const char* what, double points) {
+  const double v = Twips(points);
+  CheckMeasure(what, v, kMinPage);
+  Apply([&](PageSettings& t) {
+    t.*side = v;
+    t.paperSize = PaperFor(t.pageWidth, t.pageHeight);
+  });
+}
+
+void PageSetup::SetMargin(double PageSettings::*margin, const char* what, double points) {
+  const double v = Twips(points);
+  CheckMeasure(what, v, 0);
+  Apply([&](PageSettings& t) { t.*margin = v; });
+}
+
+double PageSetup::PageWidth() const { return Targets().front()->pageWidth; }
+void PageSetup::SetPageWidth(double v) { SetSide(&PageSettings::pageWidth, "page width", v); }
+double PageSetup::PageHeight() const { return Targets().front()->pageHeight; }
+void PageSetup::SetPageHeight(double v) { SetSide(&PageSettings::pageHeight, "page height", v); }
+double PageSetup::TopMargin() const { return Targets().front()->topMargin; }
+void PageSetup::SetTopMargin(double v) { SetMargin(&PageSettings::topMargin, "top margin", v); }
+double PageSetup::BottomMargin() const { return Targets().front()->bottomMargin; }
+void PageSetup::SetBottomMargin(double v) { SetMargin(&PageSettings::bottomMargin, "bottom margin", v); }
+double PageSetup::LeftMargin() const { return Targets().front()->leftMargin; }
+void PageSetup::SetLeftMargin(double v) { SetMargin(&PageSettings::leftMargin, "left margin", v); }
+double PageSetup::RightMargin() const { return Targets().front()->rightMargin; }
+void PageSetup::SetRightMargin(double v) { SetMargin(&PageSettings::rightMargin, "right margin", v); }
 
 // ---- WebOptions ---------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 // Defined apart from the rest (the HTML import's files): Documents::Open, Document::GoTo,
 // Range::GoTo, Range::Expand, Range::Copy and Range::Paste.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -207,6 +208,9 @@ class PageSetup {
   friend class Document;
   explicit PageSetup(Document* d) : doc_(d) {}
   std::vector<PageSettings*> Targets() const;  // every section (set-up applies to all)
+  void Apply(const std::function<void(PageSettings&)>& change) const;
+  void SetSide(double PageSettings::*side, const char* what, double points);
+  void SetMargin(double PageSettings::*margin, const char* what, double points);
   Document* doc_;
 };
 
