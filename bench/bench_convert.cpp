@@ -15,7 +15,7 @@
 
 #include "OutputWord/OutputWord.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "BenchSupport.h"
 #include "platform/TempFiles.h"
 
 namespace fs = std::filesystem;
@@ -73,14 +73,8 @@ fs::path MakeProject(const fs::path& dir, int n) {
   }
   while (depth-- > 0) hhc += "</UL>\n";
   std::ofstream(dir / "big.hhc", std::ios::binary) << hhc << "</UL>\n";
-  std::ofstream(dir / "big.hhp", std::ios::binary)
-      << "[OPTIONS]\nCompiled file=big.chm\nContents file=big.hhc\nTitle=Generated\n"
-         "Default topic=pages/page0.htm\nLanguage=0x409 English (United States)\n\n[FILES]\n"
-      << files;
-  ProcessOptions o;
-  o.WorkingDirectory = dir;
-  RunHidden({"chmcmd", "big.hhp"}, o);
-  return dir / "big.chm";
+  return bench::CompileHelpProject(dir, "Contents file=big.hhc\nTitle=Generated\nDefault topic=pages/page0.htm\n",
+                                   files);
 }
 
 class TimingHost : public IJobHost {

@@ -12,7 +12,7 @@
 #include "ChmTo/ChmTo.h"
 #include "platform/ChmArchive.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
+#include "BenchSupport.h"
 #include "platform/TempFiles.h"
 
 namespace fs = std::filesystem;
@@ -42,14 +42,8 @@ fs::path MakeProject(const fs::path& dir, int n) {
   }
   std::ofstream(dir / "big.hhc", std::ios::binary) << hhc << "</UL>\n";
   std::ofstream(dir / "big.hhk", std::ios::binary) << hhk << "</UL>\n";
-  std::ofstream(dir / "big.hhp", std::ios::binary)
-      << "[OPTIONS]\nCompiled file=big.chm\nContents file=big.hhc\nIndex file=big.hhk\nTitle=Big\n"
-         "Default topic=part0/page0.htm\nLanguage=0x409 English (United States)\n\n[FILES]\n"
-      << files;
-  ProcessOptions o;
-  o.WorkingDirectory = dir;
-  RunHidden({"chmcmd", "big.hhp"}, o);
-  return dir / "big.chm";
+  return bench::CompileHelpProject(
+      dir, "Contents file=big.hhc\nIndex file=big.hhk\nTitle=Big\nDefault topic=part0/page0.htm\n", files);
 }
 
 }  // namespace
