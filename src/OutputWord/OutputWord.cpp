@@ -4,6 +4,7 @@
 
 #include "ChmTo/Analysis.h"
 #include "ChmTo/ChmTo.h"
+#include "OutputWord/Office.h"
 #include "platform/Files.h"
 #include "platform/TempFiles.h"
 
@@ -51,6 +52,9 @@ void TOutputWord::Execute() {
   std::unique_ptr<Tchm2word> conv;
   String work;
   try {
+    // A format only LibreOffice writes fails at once when it is not there, not after the work.
+    if (NeedsOffice(OutputFileName(pdf)) && !Office::Find())
+      throw std::runtime_error(NeedsOfficeMessage(ToNativePath(OutputFileName(pdf))));
     conv = std::make_unique<Tchm2word>();
     RunAnalysis(
         *conv, chm,

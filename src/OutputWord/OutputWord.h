@@ -3,6 +3,7 @@
 // document, on a thread of its own. It reports a stage text and a gauge position to its host
 // and stops at fixed check points when asked to.
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -48,9 +49,13 @@ class IJobHost {
 // Millimetres to points and the gauge formulas: x rounded to the nearest integer, halves to even.
 int R(double x);
 
-// Output file for a typed path: the path itself for ".docx" (any letter case), otherwise the
-// extension replaced by ".doc".
+// Output file for a typed path: the path itself for ".docx", ".odt" and ".pdf" (any letter
+// case), otherwise the extension replaced by ".doc".
 String OutputFileName(const String& pdf);
+// Whether saving that output file needs the office process (every format but .docx).
+bool NeedsOffice(const String& outputFile);
+// The one line a job without the office process fails with.
+std::string NeedsOfficeMessage(const std::filesystem::path& out);
 
 class TOutputWord {
  public:
@@ -80,6 +85,7 @@ class TOutputWord {
   String Addenda;
   bool OpenResult = true;  // ask the host to open the saved document
   String KeepWork;         // when set, the work folder is copied into it before it is deleted
+  int Panes = 0, Magnification = 0, PageLayout = 0;  // opening view of a .pdf (PdfView)
 
   // ---- Running ----
   void Start();   // starts the thread
@@ -94,6 +100,8 @@ class TOutputWord {
   const String& SavedFile() const { return savedFile_; }
   const String& FailureMessage() const { return failure_; }
   const std::vector<String>& SkippedPages() const { return skipped_; }
+  // Things the user should know about the document that are not failures (one line each).
+  const std::vector<String>& Notices() const { return notices_; }
 
   // Check point: throws EUserCancel after StopIt.
   void Check() const;
@@ -119,6 +127,7 @@ class TOutputWord {
   String savedFile_;
   String failure_;
   std::vector<String> skipped_;
+  std::vector<String> notices_;
   mutable std::mutex mu_;
   String workFolder_;
   friend class WordStages;

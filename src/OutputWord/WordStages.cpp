@@ -2,10 +2,14 @@
 // bookmark and content per topic; pictures, header and footer, the contents update, saving.
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "ChmTo/ChmTo.h"
 #include "HTMLProcess/HTMLProcess.h"
+#include "OutputWord/Office.h"
 #include "OutputWord/OutputWord.h"
+#include "Word/PageNumbers.h"
 #include "Word/Word.h"
 #include "platform/Files.h"
 
@@ -52,7 +56,10 @@ class WordStages {
     Pictures(doc);
     HeaderAndFooter(doc);
     job_.Report(95, u"Updating TOC...");
-    if (job_.Toc && doc.TablesOfContents().Count() > 0) doc.TablesOfContents().Item(1).Update();
+    if (job_.Toc && doc.TablesOfContents().Count() > 0) {
+      doc.TablesOfContents().Item(1).Update();
+      PageNumbers(doc);
+    }
     job_.Report(98, u"保存文档...");
     Save(doc);
     doc.Close(wdDoNotSaveChanges);
@@ -307,6 +314,70 @@ class WordStages {
     }
   }
 
+  // ---- Page numbers ----
+
+  std::function<bool()> Cancelled() const {
+    return [this] { return job_.WantToExit.load(); };
+  }
+
+  // LibreOffice lays a copy of the document out and reports the page of every heading's
+  // bookmark; the numbers go into the contents' page references. Without LibreOffice (or when
+  // it fails) the fields keep asking the reader to refresh them.
+  void PageNumbers(Document& doc) {
+    const auto program = Office::Find();
+    if (!program) {
+      job_.notices_.push_back(u"The table of contents gets its page numbers when the document is opened in Word "
+                              u"(to have them filled in here, install LibreOffice: package " +
+                              FromUtf8(Office::kPackage) + u").");
+      return;
+    }
+    // Page numbers start again at 1 on the first section after the cover when there is a
+    // footer; a bookmark there tells which page of the layout that is.
+    static const String kPageOne = u"_QmPageOne";
+    const int startSection = job_.Cover ? 2 : 1;
+    const bool restart = job_.Footer && doc.Sections().Count() >= startSection;
+    if (restart) {
+      Range r = doc.Sections().Item(startSection).Range();
+      r.Collapse(wdCollapseStart);
+      doc.Bookmarks().Add(kPageOne, r);
+    }
+    const auto layout = ToNativePath(conv_.rootFolder) / "layout.docx";
+    try {
+      doc.SaveAs(FromNativePath(layout), wdFormatXMLDocument, false);
+    } catch (...) {
+      if (restart) RemoveBookmark(doc.Data(), kPageOne);
+      throw;
+    }
+    if (restart) RemoveBookmark(doc.Data(), kPageOne);
+    std::map<std::string, int> pages;
+    try {
+      Office office(*program, Cancelled());
+      pages = office.BookmarkPages(layout);
+    } catch (const OfficeError& e) {
+      job_.Check();
+      job_.notices_.push_back(u"The table of contents has no page numbers: " + FromUtf8(e.what()));
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(layout, ec);
+    int offset = 0;
+    if (restart) {
+      auto it = pages.find(DestinationName(ToUtf8(kPageOne)));
+      if (it == pages.end()) {
+        job_.notices_.push_back(u"The table of contents has no page numbers: the layout did not report them.");
+        return;
+      }
+      offset = it->second - 1;
+    }
+    const FilledReferences n = FillPageReferences(doc.Data(), [&](const String& bookmark) -> std::optional<int> {
+      auto it = pages.find(DestinationName(ToUtf8(bookmark)));
+      if (it == pages.end()) return std::nullopt;
+      return std::max(1, it->second - offset);
+    });
+    // Numbers that are all there need no refresh when the document is opened.
+    if (n.filled == n.found) doc.Data().updateFieldsOnOpen = false;
+  }
+
   // ---- Saving ----
 
   void Save(Document& doc) {
@@ -329,11 +400,27 @@ class WordStages {
     // Written beside the target and renamed over it only when complete and not cancelled, so
     // that a failure or a cancel leaves what was there before untouched.
     const auto partial = native.parent_path() / ("." + native.filename().string() + ".partial");
-    const int format = SameText(std::filesystem::path(native).extension().u16string(), u".docx")
-                           ? wdFormatXMLDocument
-                           : wdFormatDocument97;
+    if (!SameText(native.extension().u16string(), u".docx")) {
+      // Other formats are LibreOffice's conversion of the finished .docx; it replaces the
+      // output only once it has succeeded.
+      const auto program = Office::Find();
+      if (!program) throw std::runtime_error(NeedsOfficeMessage(native));
+      const auto staged = ToNativePath(conv_.rootFolder) / "document.docx";
+      doc.SaveAs(FromNativePath(staged), wdFormatXMLDocument, false);
+      job_.Check();
+      try {
+        Office office(*program, Cancelled());
+        office.Convert(staged, native, PdfView{job_.Panes, job_.Magnification, job_.PageLayout});
+      } catch (const OfficeError&) {
+        job_.Check();
+        throw;
+      }
+      std::filesystem::remove(staged, ec);
+      job_.savedFile_ = out;
+      return;
+    }
     try {
-      doc.SaveAs(FromNativePath(partial), format, false);
+      doc.SaveAs(FromNativePath(partial), wdFormatXMLDocument, false);
       job_.Check();
       std::filesystem::rename(partial, native);
     } catch (...) {
@@ -352,5 +439,10 @@ class WordStages {
 };
 
 void TOutputWord::RunWordStages(Tchm2word& conv) { WordStages(*this, conv).Run(); }
+
+std::string NeedsOfficeMessage(const std::filesystem::path& out) {
+  return "Saving as " + out.extension().string() + " needs LibreOffice, which is not installed (package " +
+         Office::kPackage + ").";
+}
 
 }  // namespace qm

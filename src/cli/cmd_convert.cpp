@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,8 @@ namespace {
 const char* kUsage =
     "Usage: quillmere convert HELP.chm [-o OUT] [options]\n"
     "Converts a compiled HTML Help file into one Word document (OUT, default HELP.docx;\n"
-    "an OUT ending in .docx is written as Word XML, any other name as .doc).\n\n"
+    "an OUT ending in .docx is written as Word XML; .odt, .pdf and any other name, written as\n"
+    ".doc, are converted by LibreOffice, which also fills in the contents' page numbers).\n\n"
     "  -o, --output OUT          the document to write\n"
     "  --title TEXT              document title (default: the help file's title)\n"
     "  --codepage N              code page of the help file's texts (default: its language's)\n"
@@ -47,6 +49,9 @@ const char* kUsage =
     "  --new-page WHEN           none|chapter|topic: where topics start a new page (default none)\n"
     "  --outside WHAT            discard|append: pages the contents do not list (default append)\n"
     "  --addenda TEXT            heading of the appended pages (default Addenda)\n"
+    "  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)\n"
+    "  --pdf-magnification M     default|window|width|visible|100: its zoom (default default)\n"
+    "  --pdf-layout L            default|single|continuous|facing: its page layout (default default)\n"
     "  --open                    open the document when done\n"
     "  --keep-work DIR           copy the work folder to DIR (for inspection)\n"
     "  --quiet                   no progress output\n";
@@ -158,6 +163,7 @@ int Run(const std::vector<std::string>& args) {
   std::optional<int> codepage;
   int paper = 7, width = 220, height = 280, showLevel = 3, newPage = 0;
   int margins[4] = {25, 25, 30, 30};
+  int pdfView[3] = {0, 0, 0};  // panes, magnification, layout of a .pdf
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
   bool discard = false, open = false, quiet = false;
   try {
@@ -231,6 +237,20 @@ int Run(const std::vector<std::string>& args) {
         if (v == "discard") discard = true;
         else if (v == "append") discard = false;
         else throw UsageError("--outside takes discard or append");
+      } else if (a == "--pdf-panes" || a == "--pdf-magnification" || a == "--pdf-layout") {
+        static const std::map<std::string, std::vector<std::string>> choices = {
+            {"--pdf-panes", {"pages", "bookmarks", "thumbnails"}},
+            {"--pdf-magnification", {"default", "window", "width", "visible", "100"}},
+            {"--pdf-layout", {"default", "single", "continuous", "facing"}}};
+        const auto& names = choices.at(a);
+        std::string v = value();
+        auto it = std::find(names.begin(), names.end(), v);
+        if (it == names.end()) {
+          std::string list;
+          for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+          throw UsageError(a + " takes one of " + list);
+        }
+        (a == "--pdf-panes" ? pdfView[0] : a == "--pdf-layout" ? pdfView[2] : pdfView[1]) = int(it - names.begin());
       } else if (a == "--addenda") {
         addenda = value();
       } else if (a == "--open") {
@@ -299,6 +319,9 @@ int Run(const std::vector<std::string>& args) {
   job.Discard = discard;
   job.Addenda = addenda ? FromUtf8(*addenda) : u"Addenda";
   job.OpenResult = open;
+  job.Panes = pdfView[0];
+  job.Magnification = pdfView[1];
+  job.PageLayout = pdfView[2];
   if (keepWork) {
     std::filesystem::path dir = std::filesystem::absolute(*keepWork, ec);
     if (!IsNewOrEmptyFolder(dir)) {
@@ -339,6 +362,7 @@ int Run(const std::vector<std::string>& args) {
     PrintError("conversion failed: " + ToUtf8(job.FailureMessage()));
     return kExitFailed;
   }
+  for (const auto& n : job.Notices()) std::fprintf(stderr, "%s\n", ToUtf8(n).c_str());
   if (!quiet) std::fprintf(stderr, "Wrote %s\n", ToNativePath(job.SavedFile()).string().c_str());
   std::printf("%s\n", ToNativePath(job.SavedFile()).string().c_str());
   return kExitOk;
