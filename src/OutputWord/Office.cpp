@@ -65,6 +65,7 @@ constexpr int kRestartRequested = 81;
 
 std::optional<fs::path> Office::Find() {
   if (const char* own = std::getenv("QUILLMERE_SOFFICE"); own && *own) {
+    if (std::string(own) == "none") return std::nullopt;  // as if it were not installed
     fs::path p(own);
     if (p.has_parent_path()) {
       std::error_code ec;
@@ -189,7 +190,7 @@ std::string PdfFilterOptions(const PdfView& view, bool destinations) {
   const int mag = clamp(view.Magnification, 4);
   s += "," + num("Magnification", mag);
   if (mag == 4) s += "," + num("Zoom", 100);
-  // The window's "continuous facing" is two columns, the first page on the left.
+  // The window's "continuous facing" is two columns side by side, the cover alone as in a book.
   static const int layouts[] = {0, 1, 2, 3};
   s += "," + num("PageLayout", layouts[clamp(view.PageLayout, 3)]);
   return s + "}";

@@ -34,7 +34,8 @@ class Office {
   // The Debian package that provides it, for messages.
   static constexpr const char* kPackage = "libreoffice-writer-nogui";
 
-  // The LibreOffice program: $QUILLMERE_SOFFICE when set, else soffice or libreoffice on PATH.
+  // The LibreOffice program: $QUILLMERE_SOFFICE when set ("none": as if not installed), else
+  // soffice or libreoffice on PATH.
   static std::optional<std::filesystem::path> Find();
 
   // cancelled is asked while the office works; true stops it (OfficeError "cancelled").

@@ -28,6 +28,7 @@
 
 #include "HTMLProcess/HTMLProcess.h"
 #include "LanguageProcess/LanguageProcess.h"
+#include "OutputWord/Office.h"
 #include "OutputWord/OutputWord.h"
 #include "app/Progress.h"
 #include "app/basicinfo.h"
@@ -66,8 +67,7 @@ int PaperSizeNumber(int index) {
 
 bool IsWordInstalled(const QString& outputPath) {
   if (QFileInfo(outputPath).suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) == 0) return true;
-  return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() ||
-         !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
+  return qm::Office::Find().has_value();
 }
 
 TfrmMain::TfrmMain(SettingsOpener opener, QWidget* parent) : QMainWindow(parent), opener_(std::move(opener)) {
@@ -430,7 +430,7 @@ void TfrmMain::btnConvertClick() {
   if (!IsWordInstalled(output)) {
     QMessageBox::critical(this, windowTitle(),
                           QStringLiteral("LibreOffice has not been installed (Debian package libreoffice-writer-nogui), "
-                                         "so a Word 97-2003 document (.doc) cannot be written. Unable to continue.\n"
+                                         "so a .doc, .odt or .pdf document cannot be written. Unable to continue.\n"
                                          "Choose a .docx name, or install LibreOffice."),
                           QMessageBox::Ok);
     return;

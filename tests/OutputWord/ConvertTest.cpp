@@ -217,8 +217,9 @@ TEST(Convert, OutputNameRule) {
     EXPECT_NO_THROW(DocxPackage(t.path() / "Job.DOCX"));
   }
   {
-    // Any other extension asks for a .doc of the same base name, which this build cannot
-    // write: a clear failure, and no file under either name.
+    // Any other extension asks for a .doc of the same base name, which only LibreOffice
+    // writes: without it, a clear failure naming the package, and no file under either name.
+    ::setenv("QUILLMERE_SOFFICE", "none", 1);
     TempDir t;
     RecordingHost host;
     TOutputWord job(host);
@@ -226,6 +227,7 @@ TEST(Convert, OutputNameRule) {
     RunJob(job, host);
     EXPECT_FALSE(job.Done());
     EXPECT_NE(job.FailureMessage().find(u".doc"), String::npos) << ToUtf8(job.FailureMessage());
+    EXPECT_NE(job.FailureMessage().find(u"libreoffice-writer-nogui"), String::npos);
     EXPECT_FALSE(fs::exists(t.path() / "job.doc"));
     EXPECT_FALSE(fs::exists(t.path() / "job.rtf"));
   }

@@ -35,6 +35,9 @@ TEST(OutputFileName, DocxKeptOtherwiseDoc) {
       {u"\\out\\a", u"\\out\\a.doc"},
       {u"\\out.d\\a", u"\\out.d\\a.doc"},
       {u"\\out\\a.doc", u"\\out\\a.doc"},
+      {u"\\out\\a.Pdf", u"\\out\\a.Pdf"},
+      {u"\\out\\a.odt", u"\\out\\a.odt"},
+      {u"\\out\\a.pdf.txt", u"\\out\\a.pdf.doc"},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputFileName(c.in), c.want);
 }
