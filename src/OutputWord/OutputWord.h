@@ -86,6 +86,7 @@ class TOutputWord {
   bool OpenResult = true;  // ask the host to open the saved document
   String KeepWork;         // when set, the work folder is copied into it before it is deleted
   int Panes = 0, Magnification = 0, PageLayout = 0;  // opening view of a .pdf (PdfView)
+  bool PageNumbers = true;  // lay the document out (LibreOffice) for the contents' page numbers
 
   // ---- Running ----
   void Start();   // starts the thread

@@ -58,7 +58,7 @@ class WordStages {
     job_.Report(95, u"Updating TOC...");
     if (job_.Toc && doc.TablesOfContents().Count() > 0) {
       doc.TablesOfContents().Item(1).Update();
-      PageNumbers(doc);
+      if (job_.PageNumbers) PageNumbers(doc);
     }
     job_.Report(98, u"保存文档...");
     Save(doc);
@@ -350,6 +350,7 @@ class WordStages {
     }
     if (restart) RemoveBookmark(doc.Data(), kPageOne);
     std::map<std::string, int> pages;
+    job_.Report(u"Laying out pages for the contents' page numbers (LibreOffice)...");
     try {
       Office office(*program, Cancelled());
       pages = office.BookmarkPages(layout);

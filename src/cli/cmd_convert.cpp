@@ -49,6 +49,8 @@ const char* kUsage =
     "  --new-page WHEN           none|chapter|topic: where topics start a new page (default none)\n"
     "  --outside WHAT            discard|append: pages the contents do not list (default append)\n"
     "  --addenda TEXT            heading of the appended pages (default Addenda)\n"
+    "  --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;\n"
+    "                            off, or without LibreOffice, Word fills them in on opening)\n"
     "  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)\n"
     "  --pdf-magnification M     default|window|width|visible|100: its zoom (default default)\n"
     "  --pdf-layout L            default|single|continuous|facing: its page layout (default default)\n"
@@ -165,7 +167,7 @@ int Run(const std::vector<std::string>& args) {
   int margins[4] = {25, 25, 30, 30};
   int pdfView[3] = {0, 0, 0};  // panes, magnification, layout of a .pdf
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
-  bool discard = false, open = false, quiet = false;
+  bool discard = false, open = false, quiet = false, pageNumbers = true;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -237,6 +239,8 @@ int Run(const std::vector<std::string>& args) {
         if (v == "discard") discard = true;
         else if (v == "append") discard = false;
         else throw UsageError("--outside takes discard or append");
+      } else if (a == "--page-numbers" || a == "--no-page-numbers") {
+        pageNumbers = a == "--page-numbers";
       } else if (a == "--pdf-panes" || a == "--pdf-magnification" || a == "--pdf-layout") {
         static const std::map<std::string, std::vector<std::string>> choices = {
             {"--pdf-panes", {"pages", "bookmarks", "thumbnails"}},
@@ -319,6 +323,7 @@ int Run(const std::vector<std::string>& args) {
   job.Discard = discard;
   job.Addenda = addenda ? FromUtf8(*addenda) : u"Addenda";
   job.OpenResult = open;
+  job.PageNumbers = pageNumbers;
   job.Panes = pdfView[0];
   job.Magnification = pdfView[1];
   job.PageLayout = pdfView[2];

@@ -93,6 +93,8 @@ TEST(Convert, BadInputGivesOneClearLine) {
       {{"x.chm", "--toc-levels", "12"}, 2, "--toc-levels"},
       {{"x.chm", "--frobnicate"}, 2, "unknown option"},
       {{"x.chm", "--language", "0xZZZZ"}, 2, "language"},
+      {{"x.chm", "--pdf-panes", "outline"}, 2, "pages, bookmarks, thumbnails"},
+      {{"x.chm", "--pdf-layout", "spread"}, 2, "--pdf-layout"},
       {{"/nonexistent/x.chm"}, 1, "cannot read"},
   };
   for (const auto& c : cases) {
