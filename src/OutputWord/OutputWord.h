@@ -86,6 +86,8 @@ class TOutputWord {
   bool OpenResult = true;  // ask the host to open the saved document
   String KeepWork;         // when set, the work folder is copied into it before it is deleted
   int Panes = 0, Magnification = 0, PageLayout = 0;  // opening view of a .pdf (PdfView)
+  bool Index = true;        // an index at the end from the help file's keywords (when it has any)
+  String IndexCaption = u"索引";  // its caption
   bool PageNumbers = true;  // lay the document out (LibreOffice) for the contents' page numbers
 
   // ---- Running ----

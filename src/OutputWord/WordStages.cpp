@@ -9,6 +9,7 @@
 #include "HTMLProcess/HTMLProcess.h"
 #include "OutputWord/Office.h"
 #include "OutputWord/OutputWord.h"
+#include "Word/BackIndex.h"
 #include "Word/PageNumbers.h"
 #include "Word/Word.h"
 #include "platform/Files.h"
@@ -53,13 +54,16 @@ class WordStages {
     if (job_.Cover) Cover();
     if (job_.Toc) Contents(doc);
     Topics(app, doc);
+    if (job_.Index && !index_.empty()) {
+      job_.Report(u"Creating index...");
+      AppendIndex(doc.Data(), job_.IndexCaption, index_);
+    }
     Pictures(doc);
     HeaderAndFooter(doc);
     job_.Report(95, u"Updating TOC...");
-    if (job_.Toc && doc.TablesOfContents().Count() > 0) {
-      doc.TablesOfContents().Item(1).Update();
-      if (job_.PageNumbers) PageNumbers(doc);
-    }
+    const bool toc = job_.Toc && doc.TablesOfContents().Count() > 0;
+    if (toc) doc.TablesOfContents().Item(1).Update();
+    if ((toc || !index_.empty()) && job_.PageNumbers) PageNumbers(doc);
     job_.Report(98, u"保存文档...");
     Save(doc);
     doc.Close(wdDoNotSaveChanges);
@@ -164,6 +168,7 @@ class WordStages {
     auto bm = doc.Bookmarks().Add(e.Bookmark, r);
     range_.emplace(bm.Range());
     range_->Collapse(wdCollapseEnd);
+    if (job_.Index) IndexEntries(doc, e);
     range_->InsertParagraphAfter();
     range_->Collapse(wdCollapseEnd);
 
@@ -314,6 +319,35 @@ class WordStages {
     }
   }
 
+  // ---- Index ----
+
+  // An index entry field at the topic's heading for each of its keywords ("Files/opening" is
+  // the subentry "opening" of "Files"; "//" is a slash of the keyword itself).
+  void IndexEntries(Document& doc, const TTitleList& e) {
+    if (e.Keywords.empty()) return;
+    static const String kSeparator = u"`\\";
+    long pos = range_->End();
+    size_t from = 0;
+    for (;;) {
+      size_t to = e.Keywords.find(kSeparator, from);
+      const String keyword = e.Keywords.substr(from, to == String::npos ? String::npos : to - from);
+      std::vector<String> path(1);
+      for (size_t i = 0; i < keyword.size(); ++i) {
+        if (keyword[i] != u'/') path.back() += keyword[i];
+        else if (i + 1 < keyword.size() && keyword[i + 1] == u'/') path.back() += keyword[++i];
+        else path.emplace_back();
+      }
+      std::erase_if(path, [](const String& p) { return p.find_first_not_of(u" ") == String::npos; });
+      if (!path.empty()) {
+        pos += InsertInline(doc.Data(), doc.Data().body, pos, Field{IndexEntryFieldCode(path), String(), RunProps{}, nullptr});
+        index_.push_back(IndexEntry{path, {e.Bookmark}});
+      }
+      if (to == String::npos) break;
+      from = to + kSeparator.size();
+    }
+    range_.emplace(doc.MakeRange(pos, pos));
+  }
+
   // ---- Page numbers ----
 
   std::function<bool()> Cancelled() const {
@@ -326,7 +360,7 @@ class WordStages {
   void PageNumbers(Document& doc) {
     const auto program = Office::Find();
     if (!program) {
-      job_.notices_.push_back(u"The table of contents gets its page numbers when the document is opened in Word "
+      job_.notices_.push_back(u"The table of contents and the index get their page numbers when the document is opened in Word "
                               u"(to have them filled in here, install LibreOffice: package " +
                               FromUtf8(Office::kPackage) + u").");
       return;
@@ -356,7 +390,7 @@ class WordStages {
       pages = office.BookmarkPages(layout);
     } catch (const OfficeError& e) {
       job_.Check();
-      job_.notices_.push_back(u"The table of contents has no page numbers: " + FromUtf8(e.what()));
+      job_.notices_.push_back(u"The table of contents and the index have no page numbers: " + FromUtf8(e.what()));
       return;
     }
     std::error_code ec;
@@ -365,16 +399,18 @@ class WordStages {
     if (restart) {
       auto it = pages.find(DestinationName(ToUtf8(kPageOne)));
       if (it == pages.end()) {
-        job_.notices_.push_back(u"The table of contents has no page numbers: the layout did not report them.");
+        job_.notices_.push_back(u"The table of contents and the index have no page numbers: the layout did not report them.");
         return;
       }
       offset = it->second - 1;
     }
-    const FilledReferences n = FillPageReferences(doc.Data(), [&](const String& bookmark) -> std::optional<int> {
+    auto pageOf = [&](const String& bookmark) -> std::optional<int> {
       auto it = pages.find(DestinationName(ToUtf8(bookmark)));
       if (it == pages.end()) return std::nullopt;
       return std::max(1, it->second - offset);
-    });
+    };
+    const FilledReferences n = FillPageReferences(doc.Data(), pageOf);
+    if (!index_.empty()) FillIndex(doc.Data(), index_, pageOf);
     // Numbers that are all there need no refresh when the document is opened.
     if (n.filled == n.found) doc.Data().updateFieldsOnOpen = false;
   }
@@ -437,6 +473,7 @@ class WordStages {
   int major_ = 0;
   double pageWidth_ = 0, leftMargin_ = 0, rightMargin_ = 0, textWidth_ = 0;
   bool abort_ = false;
+  std::vector<IndexEntry> index_;
 };
 
 void TOutputWord::RunWordStages(Tchm2word& conv) { WordStages(*this, conv).Run(); }

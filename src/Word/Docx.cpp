@@ -594,7 +594,7 @@ void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, doubl
     } else if (const TocBlock* toc = b.AsToc()) {
       // One field over all the entries: it begins in the first entry and ends in the last.
       std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> " +
-                          Esc(toc->options.AsFieldCode()) + " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+                          Esc(toc->IsContents() ? toc->options.AsFieldCode() : toc->fieldCode) + " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
       std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
       for (size_t i = 0; i < toc->result.size(); ++i)
         Para(c, toc->result[i], i == 0 ? begin : "", i + 1 == toc->result.size() ? end : "", "");

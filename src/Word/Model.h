@@ -269,6 +269,10 @@ struct TocOptions {
 struct TocBlock {
   TocOptions options;
   std::vector<Paragraph> result;  // the entries as last updated
+  // Set for another field over whole paragraphs (the index: INDEX ...); empty for a table of
+  // contents, whose code comes from its options.
+  String fieldCode;
+  bool IsContents() const { return fieldCode.empty(); }
 };
 
 struct Block {

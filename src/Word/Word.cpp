@@ -620,7 +620,7 @@ TableOfContents TablesOfContents::Add(const Range& range, const TocOptions& o) {
   int index = 0;
   long acc = 0;
   for (const Block& b : body.blocks) {
-    if (b.AsToc()) {
+    if (b.AsToc() && b.AsToc()->IsContents()) {
       ++index;
       if (acc >= pos) break;
     }
@@ -631,7 +631,7 @@ TableOfContents TablesOfContents::Add(const Range& range, const TocOptions& o) {
 
 int TablesOfContents::Count() const {
   int n = 0;
-  for (const Block& b : doc_->Data().body.blocks) n += b.AsToc() ? 1 : 0;
+  for (const Block& b : doc_->Data().body.blocks) n += b.AsToc() && b.AsToc()->IsContents() ? 1 : 0;
   return n;
 }
 
@@ -644,7 +644,7 @@ TocBlock* TableOfContents::Find(long* start) const {
   int n = 0;
   long acc = 0;
   for (Block& b : doc_->Data().body.blocks) {
-    if (TocBlock* t = b.AsToc())
+    if (TocBlock* t = b.AsToc(); t && t->IsContents())
       if (++n == index_) {
         if (start) *start = acc;
         return t;

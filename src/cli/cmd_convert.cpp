@@ -49,6 +49,8 @@ const char* kUsage =
     "  --new-page WHEN           none|chapter|topic: where topics start a new page (default none)\n"
     "  --outside WHAT            discard|append: pages the contents do not list (default append)\n"
     "  --addenda TEXT            heading of the appended pages (default Addenda)\n"
+    "  --[no-]index              an index at the end from the help file's keywords (default on)\n"
+    "  --index-caption TEXT      caption above the index (default 索引)\n"
     "  --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;\n"
     "                            off, or without LibreOffice, Word fills them in on opening)\n"
     "  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)\n"
@@ -161,13 +163,13 @@ class ConsoleHost final : public IJobHost {
 };
 
 int Run(const std::vector<std::string>& args) {
-  std::optional<std::string> input, output, title, keepWork, hintFormat, tocCaption, addenda;
+  std::optional<std::string> input, output, title, keepWork, hintFormat, tocCaption, addenda, indexCaption;
   std::optional<int> codepage;
   int paper = 7, width = 220, height = 280, showLevel = 3, newPage = 0;
   int margins[4] = {25, 25, 30, 30};
   int pdfView[3] = {0, 0, 0};  // panes, magnification, layout of a .pdf
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
-  bool discard = false, open = false, quiet = false, pageNumbers = true;
+  bool discard = false, open = false, quiet = false, pageNumbers = true, index = true;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -239,6 +241,10 @@ int Run(const std::vector<std::string>& args) {
         if (v == "discard") discard = true;
         else if (v == "append") discard = false;
         else throw UsageError("--outside takes discard or append");
+      } else if (a == "--index" || a == "--no-index") {
+        index = a == "--index";
+      } else if (a == "--index-caption") {
+        indexCaption = value();
       } else if (a == "--page-numbers" || a == "--no-page-numbers") {
         pageNumbers = a == "--page-numbers";
       } else if (a == "--pdf-panes" || a == "--pdf-magnification" || a == "--pdf-layout") {
@@ -324,6 +330,8 @@ int Run(const std::vector<std::string>& args) {
   job.Addenda = addenda ? FromUtf8(*addenda) : u"Addenda";
   job.OpenResult = open;
   job.PageNumbers = pageNumbers;
+  job.Index = index;
+  job.IndexCaption = indexCaption ? FromUtf8(*indexCaption) : u"索引";
   job.Panes = pdfView[0];
   job.Magnification = pdfView[1];
   job.PageLayout = pdfView[2];

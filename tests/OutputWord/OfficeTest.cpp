@@ -123,8 +123,8 @@ class Host : public IJobHost {
   void OpenDocument(const String&) override {}
 };
 
-void RunJob(TOutputWord& job, const fs::path& out) {
-  job.chm = FromNativePath(test::FixtureChm("job-site"));
+void RunJob(TOutputWord& job, const fs::path& out, const std::string& fixture = "job-site") {
+  job.chm = FromNativePath(test::FixtureChm(fixture));
   job.pdf = FromNativePath(out);
   job.Title = u"Job Fixture Title";
   job.TOCCaption = u"Contents";
@@ -153,6 +153,49 @@ TEST(OfficeJob, WithoutLibreOfficeOtherFormatsFailAtOnceAndADocxSaysWhereItsNumb
   ASSERT_TRUE(job.Done()) << ToUtf8(job.FailureMessage());
   ASSERT_EQ(job.Notices().size(), 1u);
   EXPECT_NE(ToUtf8(job.Notices()[0]).find("Word"), std::string::npos);
+}
+
+// The paragraphs of the document's index: (style, text).
+std::vector<std::pair<std::string, std::string>> IndexParagraphs(const fs::path& docx) {
+  test::DocxPackage pkg(docx);
+  auto xml = pkg.Xml("word/document.xml");
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto p : xml->select_nodes("//w:p[w:pPr/w:pStyle[starts-with(@w:val,'Index')]]"))
+    out.emplace_back(p.node().select_node("w:pPr/w:pStyle").node().attribute("w:val").value(), test::TextOf(p.node()));
+  return out;
+}
+
+TEST(OfficeJob, TheKeywordsMakeAnIndexAtTheEnd) {
+  EnvSet none("QUILLMERE_SOFFICE", "none");
+  TempDir t;
+  Host host;
+  TOutputWord job(host);
+  job.IndexCaption = u"Index of terms";
+  RunJob(job, t.path() / "k.docx", "keywords");
+  ASSERT_TRUE(job.Done()) << ToUtf8(job.FailureMessage());
+  test::ExpectSoundDocx(t.path() / "k.docx");
+  test::DocxPackage pkg(t.path() / "k.docx");
+  const std::string xml = pkg.Read("word/document.xml");
+  // Entry fields at the headings: subentries after a colon, a colon of the keyword escaped, a
+  // slash of the keyword kept.
+  for (const char* code : {"XE &quot;files:opening&quot;", "XE &quot;Printer\\: setup&quot;", "XE &quot;and/or&quot;"})
+    EXPECT_NE(xml.find(code), std::string::npos) << code;
+  const size_t caption = xml.find("Index of terms");
+  ASSERT_NE(caption, std::string::npos);
+  EXPECT_LT(xml.find("Printing"), caption) << "the index is not at the end";
+  // Without a layout the entries wait for their numbers (the reader refreshes the field).
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Index1", "and/or"}, {"Index1", "files"}, {"Index2", "opening"}, {"Index2", "saving"}, {"Index1", "Printer: setup"}};
+  EXPECT_EQ(IndexParagraphs(t.path() / "k.docx"), want);
+  EXPECT_NE(pkg.Read("word/settings.xml").find("updateFields"), std::string::npos);
+
+  Host host2;
+  TOutputWord plain(host2);
+  plain.Index = false;
+  RunJob(plain, t.path() / "plain.docx", "keywords");
+  ASSERT_TRUE(plain.Done());
+  EXPECT_TRUE(IndexParagraphs(t.path() / "plain.docx").empty());
+  EXPECT_EQ(test::DocxPackage(t.path() / "plain.docx").Read("word/document.xml").find("XE &quot;"), std::string::npos);
 }
 
 std::string Output(const std::vector<std::string>& args) {
@@ -225,6 +268,37 @@ TEST_F(OfficeJobReal, TheContentsCarryThePagesTheHeadingsAreOn) {
     EXPECT_NE(byNumber[number].find("\n" + text + "\n"), std::string::npos)
         << "'" << text << "' is not on page " << number << ":\n" << byNumber[number];
   }
+}
+
+TEST_F(OfficeJobReal, TheIndexCarriesThePagesOfItsTopics) {
+  TempDir t;
+  Host host;
+  TOutputWord job(host);
+  job.StartNewPage = 2;  // each topic on a page of its own
+  RunJob(job, t.path() / "k.docx", "keywords");
+  ASSERT_TRUE(job.Done()) << ToUtf8(job.FailureMessage());
+  test::ExpectSoundDocx(t.path() / "k.docx");
+  // The contents' numbers are checked against the layout above; the index must agree with them.
+  test::DocxPackage pkg(t.path() / "k.docx");
+  auto xml = pkg.Xml("word/document.xml");
+  std::map<std::string, std::string> topicPage;
+  for (auto p : xml->select_nodes("//w:p[w:pPr/w:pStyle[starts-with(@w:val,'TOC')]]")) {
+    std::string text = test::TextOf(p.node());
+    const size_t d = text.find_last_not_of("0123456789");
+    topicPage[text.substr(0, text.find_last_not_of(" \t", d) + 1)] = text.substr(d + 1);
+  }
+  ASSERT_EQ(topicPage.size(), 3u);
+  const std::string opening = topicPage["1. Opening files"], saving = topicPage["2. Saving files"],
+                    printing = topicPage["3. Printing"];
+  ASSERT_FALSE(opening.empty());
+  ASSERT_NE(opening, saving);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Index1", "and/or, " + printing},
+      {"Index1", "files, " + opening},
+      {"Index2", "opening, " + opening},
+      {"Index2", "saving, " + saving},
+      {"Index1", "Printer: setup, " + saving + ", " + printing}};
+  EXPECT_EQ(IndexParagraphs(t.path() / "k.docx"), want);
 }
 
 TEST_F(OfficeJobReal, DocOdtAndPdfComeFromTheFinishedDocument) {
