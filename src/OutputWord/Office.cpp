@@ -7,6 +7,10 @@
 #include <sstream>
 #include <system_error>
 
+#include <zip.h>
+
+#include <algorithm>
+
 #include "OutputWord/OLEMessageFilter.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -82,17 +86,34 @@ Office::Office(fs::path program, std::function<bool()> cancelled)
     : program_(std::move(program)), cancelled_(std::move(cancelled)) {}
 
 std::chrono::milliseconds Office::BoundFor(std::uintmax_t documentBytes) {
-  // Measured here: a 2 MB document takes LibreOffice about 20 s to lay out; allow four times
-  // that, on top of a minute for starting.
+  // Measured here: 36 MB of document XML (830 pages) took LibreOffice 47 s of processor time
+  // and 2 minutes on a busy machine; allow about eight times that, on top of a minute for
+  // starting.
   const std::uintmax_t mb = documentBytes / (1u << 20);
-  return std::chrono::milliseconds(60'000 + mb * 40'000);
+  return std::chrono::milliseconds(60'000 + mb * 10'000);
+}
+
+std::uintmax_t Office::UnpackedSize(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return 0;
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  if (!z) return size;  // not a package: its own size
+  std::uintmax_t total = 0;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) total += st.size;
+  }
+  zip_discard(z);
+  return std::max(total, size);
 }
 
 fs::path Office::Run(const fs::path& docx, const std::string& filter, const std::string& extension,
                      const fs::path& outDir) {
   std::error_code ec;
-  const auto size = fs::file_size(docx, ec);
-  const std::chrono::milliseconds bound = bound_ ? *bound_ : BoundFor(ec ? 0 : size);
+  const std::chrono::milliseconds bound = bound_ ? *bound_ : BoundFor(UnpackedSize(docx));
   const auto start = std::chrono::steady_clock::now();
   const fs::path made = outDir / (docx.stem().string() + "." + extension);
 

@@ -41,9 +41,11 @@ class Office {
   // cancelled is asked while the office works; true stops it (OfficeError "cancelled").
   explicit Office(std::filesystem::path program, std::function<bool()> cancelled = {});
 
-  // The time one run may take for a document of that many bytes: a minute to start, plus
-  // what large documents need to be laid out.
+  // The time one run may take for a document of that many bytes (unpacked): a minute to start,
+  // plus what large documents need to be laid out.
   static std::chrono::milliseconds BoundFor(std::uintmax_t documentBytes);
+  // The size of a package's parts unpacked (of the file itself when it is not a zip).
+  static std::uintmax_t UnpackedSize(const std::filesystem::path& file);
   // Overrides the bound of every run (tests).
   void SetBound(std::chrono::milliseconds bound) { bound_ = bound; }
 
