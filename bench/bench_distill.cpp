@@ -1,8 +1,8 @@
 // Times the distillation of a help project's pages (shared header and footer search, content
 // extraction, cutting, writing back): many ordinary pages sharing a navigation header and a
 // footer, then a few large pages (a long listing in one block, a long run of paragraphs left
-// open) among them.
-// Usage: bench_distill [PAGES] [LARGE_KB]   (defaults 2000 and 2000)
+// open, a table of many closed rows) among them.
+// Usage: bench_distill [PAGES] [LARGE_KB] [ROWS]   (defaults 2000, 2000 and 1000)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +72,7 @@ double Run(const fs::path& root, int pages, const std::string& extraContent) {
 int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   const size_t largeKb = argc > 2 ? size_t(std::atoi(argv[2])) : 2000;
+  const int rows = argc > 3 ? std::atoi(argv[3]) : 1000;
   std::string tmpl = (fs::temp_directory_path() / "qmbench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return 1;
   const fs::path root = tmpl;
@@ -82,14 +83,25 @@ int main(int argc, char** argv) {
   std::string openParagraphs;
   while (openParagraphs.size() < largeKb * 1000) openParagraphs += "<p>An open paragraph about spare parts.\n";
 
+  // A reference page's member table: every row closed, each folding into the table in turn.
+  std::string table = "<table class=\"members\">\n";
+  for (int r = 0; r < rows; ++r) {
+    const std::string n = std::to_string(r);
+    table += "<tr><td><a href=\"p" + n + ".htm\">Member" + n + "</a></td><td>Sets the counter of part " + n +
+             " and starts the lamp.</td></tr>\n";
+  }
+  table += "</table>\n";
+
   struct Case {
     const char* what;
     std::string extra;
-  } cases[] = {{"ordinary pages", ""}, {"+ one long listing", listing}, {"+ open paragraphs", openParagraphs}};
+  } cases[] = {{"ordinary pages", ""}, {"+ one long listing", listing}, {"+ open paragraphs", openParagraphs},
+               {"+ table of rows", table}};
   for (const auto& c : cases) {
     fs::remove_all(root);
     fs::create_directories(root);
     std::printf("%-22s %5d pages  %8.1f ms\n", c.what, pages, Run(root, pages, c.extra));
+    if (c.extra == table) std::printf("%-22s %5d rows\n", "", rows);
   }
   fs::remove_all(root);
   return 0;

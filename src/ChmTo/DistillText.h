@@ -65,7 +65,9 @@ inline size_t NonSpaceCount(std::u16string_view s) {
 // Elements on the stack are open, so only the bottom one can have a Tail and every other fold
 // grows the markup at its front. The markup is therefore gathered reversed, and a page with
 // thousands of paragraphs left open costs time in proportion to its text, not to its text
-// times its depth. step(k, innerBlank) says how element k folds (innerBlank: k's markup, its
+// times its depth. The parent of the bottom element is not part of the chain: the gathered
+// markup is appended to it, so that closing the thousandth row of a table costs that row, not
+// the table so far. step(k, innerBlank) says how element k folds (innerBlank: k's markup, its
 // children folded in, is whitespace only); after(k, inner) runs once k has folded, with
 // k.CharCount counting its children and inner() giving k's markup. InnerText is not carried:
 // nothing reads it.
@@ -99,15 +101,18 @@ void FoldChain(THtmlTags& stack, int top, int bottom, Step step, After after) {
       acc.append(el.Start.rbegin(), el.Start.rend());
       nonSpace += NonSpaceCount(el.Start);
     }
-    if (!s.title) {
+    count = parent.CharCount + (carry ? count : 0);
+    if (k == bottom) {
+      // A title fold empties the parent (what came before the title goes); any other fold
+      // appends to it.
+      if (s.title) parent.Inner.clear();
+      parent.Inner.append(acc.rbegin(), acc.rend());
+    } else if (!s.title) {
       acc.append(parent.Inner.rbegin(), parent.Inner.rend());
       nonSpace += NonSpaceCount(parent.Inner);
     }
-    count = parent.CharCount + (carry ? count : 0);
   }
-  THtmlTag& last = *stack.Items(bottom - 1);
-  last.Inner.assign(acc.rbegin(), acc.rend());
-  last.CharCount = count;
+  stack.Items(bottom - 1)->CharCount = count;
 }
 
 inline std::unique_ptr<THtmlTag> RootTag() {
