@@ -210,6 +210,9 @@ class Tchm2word : public Tchm {
   // Page collection and URL resolution.
   void FillFileList();
   void GetLinkPages(const String& f);
+  // Files have appeared in the work folder (another help file decompiled into it): what the
+  // crawl learnt about link targets is to be learnt again.
+  void ForgetLinkTargets() { linkTargets_.clear(); }
   String ProcessDecompiledUrl(const String& Url, const String& CurrentUrl);
   bool IsOutOfRootfolder(const String& url);
   String ProcessSCR(const String& S, const String& CurrentUrl);
@@ -230,6 +233,10 @@ class Tchm2word : public Tchm {
   String RewriteAttributeValue(const String& N, const String& V, TTitleList* Base,
                                std::optional<String>& Pending);
   void ProcessTocLink2();
+  // Frees the pages of the analysis (their texts, section records and look-ups). The document
+  // is made from the rewritten pages in the work folder and the contents alone; a large
+  // reference holds hundreds of megabytes of page text that would otherwise stay alive.
+  void ReleasePages();
 
   // A section file of a cut page, the entry that shows it and the anchors it holds. Filled by
   // DistillPages, so that section files are rewritten like whole pages and links into a cut
@@ -244,6 +251,18 @@ class Tchm2word : public Tchm {
   std::vector<std::unique_ptr<TSectionFile>> SectionFiles;
 
  private:
+  // The crawl's link handler: the page to visit next when link value V of a page in folder
+  // base names a page not collected yet (it is then in NonTocicFiles), else empty.
+  String AddLinkedFile(const String& base, const String& V);
+  // What one link value of a page in one folder leads to, worked out once: a large reference
+  // holds hundreds of thousands of links to a few thousand targets.
+  struct LinkTarget {
+    enum Kind { None, StyleSheet, Page } kind = None;
+    String path;             // normalised full path
+    bool collected = false;  // a page already in Files or NonTocicFiles (the lists only grow)
+  };
+  std::unordered_map<String, LinkTarget> linkTargets_;  // by folder + value
+
   // Look-ups of the page rewrite (pages by path, sections by page and by entry), built again
   // whenever the page or section lists have changed size: a link costs no walk over all pages.
   void IndexForRewrite();  // the sections; RewritePage keeps the pages

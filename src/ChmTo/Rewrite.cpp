@@ -306,4 +306,15 @@ void Tchm2word::ProcessTocLink2() {
   }
 }
 
+void Tchm2word::ReleasePages() {
+  rewritePages_.clear();
+  rewriteSections_.clear();
+  rewriteShownBy_.clear();
+  rewritePageCount_ = -1;
+  rewriteSectionCount_ = size_t(-1);
+  SectionFiles.clear();
+  TopicList.Clear();
+  linkTargets_.clear();
+}
+
 }  // namespace qm

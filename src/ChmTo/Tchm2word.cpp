@@ -53,22 +53,33 @@ static std::vector<String> VisitPage(Tchm2word& c, const String& f) {
   return links;
 }
 
-// The link handler: one link value V of a page in folder base. Returns the page to visit next
-// when V names a page not collected yet (it is then already in NonTocicFiles), else empty.
-static String AddLinkedFile(Tchm2word& c, const String& base, const String& V) {
-  const String ext = LinkExtension(V);
-  const bool html = IsHtmlExt(ext);
-  if (!html && !SameText(ext, u".css")) return String();
-  const String P = link::NormalizeFullPath(base + V);
-  // Whatever a link says, nothing outside the work folder is read or rewritten.
-  if (!link::IsBelow(P, c.rootFolder) || !FileExists(P)) return String();
-  if (!html) {
-    c.CSSFiles.Add(P);
-    return String();
+String Tchm2word::AddLinkedFile(const String& base, const String& V) {
+  auto [it, isNew] = linkTargets_.try_emplace(base + V);
+  LinkTarget& t = it->second;
+  if (isNew) {
+    const String ext = LinkExtension(V);
+    const bool html = IsHtmlExt(ext);
+    if (!html && !SameText(ext, u".css")) return String();
+    const String P = link::NormalizeFullPath(base + V);
+    // Whatever a link says, nothing outside the work folder is read or rewritten.
+    if (!link::IsBelow(P, rootFolder) || !FileExists(P)) return String();
+    t.kind = html ? LinkTarget::Page : LinkTarget::StyleSheet;
+    t.path = P;
   }
-  if (c.Files.IndexOf(P) >= 0 || c.NonTocicFiles.IndexOf(P) >= 0) return String();
-  c.NonTocicFiles.Add(P);
-  return P;
+  switch (t.kind) {
+    case LinkTarget::None:
+      return String();
+    case LinkTarget::StyleSheet:
+      CSSFiles.Add(t.path);
+      return String();
+    case LinkTarget::Page:
+      break;
+  }
+  if (t.collected) return String();
+  t.collected = true;
+  if (Files.IndexOf(t.path) >= 0 || NonTocicFiles.IndexOf(t.path) >= 0) return String();
+  NonTocicFiles.Add(t.path);
+  return t.path;
 }
 
 void Tchm2word::GetLinkPages(const String& f) {
@@ -84,7 +95,7 @@ void Tchm2word::GetLinkPages(const String& f) {
       stack.pop_back();
       continue;
     }
-    const String page = AddLinkedFile(*this, top.base, top.links[top.next++]);
+    const String page = AddLinkedFile(top.base, top.links[top.next++]);
     if (!page.empty()) stack.push_back(PageFrame{link::FolderOf(page), VisitPage(*this, page), 0});
   }
 }
@@ -92,6 +103,7 @@ void Tchm2word::GetLinkPages(const String& f) {
 void Tchm2word::FillFileList() {
   Files.Clear();
   CSSFiles.Clear();
+  linkTargets_.clear();
   for (int i = 0; i < List.Count(); ++i) {
     TTitleList* e = List.Items(i);
     if (e->Status != 0) continue;

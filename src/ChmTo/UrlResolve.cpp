@@ -52,6 +52,7 @@ static String ResolveHelpFileForm(Tchm2word& c, const String& U, std::u16string_
     other.LoadFromCHM(F);
     other.rootFolder = S;
     other.decompile();
+    c.ForgetLinkTargets();
   }
   return u"/" + name + T;
 }
