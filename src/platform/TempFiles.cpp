@@ -1,11 +1,16 @@
 #include "platform/TempFiles.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -22,11 +27,34 @@ std::u16string MakeTempFolder(const std::string& prefix) {
 }
 
 bool DeleteFolder(const std::u16string& folder) {
+  namespace fs = std::filesystem;
   if (folder.empty()) return false;
-  const std::filesystem::path p = ToNativePath(folder);
+  const fs::path p = ToNativePath(folder);
   std::error_code ec;
-  std::filesystem::remove_all(p, ec);
-  return !std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+  // A work folder holds every file of a help file: tens of thousands for a large reference. On
+  // a busy disk each removal waits about a millisecond for the file system, one after another
+  // that is a minute; the files are therefore removed by several threads at once (the waits
+  // overlap), then the emptied folders in one walk. Symbolic links are removed, never followed.
+  std::vector<fs::path> files;
+  if (fs::is_directory(fs::symlink_status(p, ec))) {
+    for (fs::recursive_directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (!it->is_directory(typeError) || it->is_symlink(typeError)) files.push_back(it->path());
+    }
+  }
+  constexpr size_t kPerThread = 256;
+  const size_t threads = std::min<size_t>(8, files.size() / kPerThread);
+  if (threads > 1) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t k; (k = next.fetch_add(1)) < files.size();) ::unlink(files[k].c_str());
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+  }
+  fs::remove_all(p, ec);
+  return !fs::exists(fs::symlink_status(p, ec));
 }
 
 }  // namespace qm
