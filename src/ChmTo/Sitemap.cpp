@@ -123,9 +123,10 @@ void ScanSitemap(const String& text, Finish finish, Open open, Close close) {
   }
 }
 
+// Sitemaps are read as pages are: mark, then declaration, then the help file's code page.
 String ReadSitemap(const String& file, int codePage) {
   if (file.empty()) return {};
-  return ReadTextFile(file, FromUtf8(std::to_string(codePage)));
+  return ReadDeclaredTextFile(file, codePage);
 }
 
 }  // namespace

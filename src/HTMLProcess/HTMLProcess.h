@@ -26,6 +26,9 @@ String GetCharset(const String& text);
 // detect; otherwise a decimal code page, "0" = system default). Empty when the file is missing.
 // Throws std::runtime_error on open/read errors.
 String ReadTextFile(const String& fileName, const String& codePage);
+// ReadTextFile for a file of the help file's own that may say how it is encoded (the contents
+// and index): mark, then the declared charset, then codePage. Throws like ReadTextFile.
+String ReadDeclaredTextFile(const String& fileName, int codePage);
 // ReadTextFile for pages and style sheets: copes with a locked file, reports read errors to
 // the user host and gives empty text instead of throwing.
 String LoadTextFile(const String& fileName, const String& codePage);

@@ -124,7 +124,10 @@ String GetCharset(const String& text) {
   }
   if (at == String::npos) return {};
   String name;
-  for (size_t i = at + kKey.size(); i < text.size(); ++i) {
+  size_t from = at + kKey.size();
+  // The short form of later pages quotes the name: <meta charset="UTF-8">.
+  if (from < text.size() && (text[from] == u'"' || text[from] == u'\'')) ++from;
+  for (size_t i = from; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c == 9 || c == 10 || c == 13 || c == u'"' || c == u'\'' || c == u'>') break;
     name.push_back(c);
@@ -132,9 +135,11 @@ String GetCharset(const String& text) {
   return LowerAscii(name);
 }
 
-String ReadTextFile(const String& fileName, const String& codePage) {
-  if (!FileExists(fileName)) return {};
-  const Bytes data = ReadAllBytes(fileName);
+namespace {
+
+// Mark, then (when declarationFirst or no code page is given) the declared charset, then the
+// code page; a declaration this program has no name for counts as none when declarationFirst.
+String DecodeText(const Bytes& data, const String& codePage, bool declarationFirst) {
   auto byteAt = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
   if (data.size() >= 2 && byteAt(0) == 0xEF && byteAt(1) == 0xBB)
     return FromUtf8(std::string_view(data).substr(std::min<size_t>(3, data.size())));
@@ -144,9 +149,24 @@ String ReadTextFile(const String& fileName, const String& codePage) {
     return s;
   }
   String cp = codePage;
-  if (cp.empty()) cp = CharsetMapLookup(GetCharset(DecodeCodePage(data, 0)));
+  if (cp.empty() || declarationFirst) {
+    const String declared = CharsetMapLookup(GetCharset(DecodeCodePage(data, 0)));
+    if (!declared.empty() || !declarationFirst) cp = declared;
+  }
   if (!cp.empty()) return AnsiToWide(data, ParseCodePage(cp));
   return DecodeCodePage(data, 0);
+}
+
+}  // namespace
+
+String ReadTextFile(const String& fileName, const String& codePage) {
+  if (!FileExists(fileName)) return {};
+  return DecodeText(ReadAllBytes(fileName), codePage, false);
+}
+
+String ReadDeclaredTextFile(const String& fileName, int codePage) {
+  if (!FileExists(fileName)) return {};
+  return DecodeText(ReadAllBytes(fileName), FromUtf8(std::to_string(codePage)), true);
 }
 
 String LoadTextFile(const String& fileName, const String& codePage) {
