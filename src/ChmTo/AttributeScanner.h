@@ -14,18 +14,21 @@ namespace qm::link {
 // emit(std::u16string_view): text that passes through unchanged.
 // valueEnd(const String& name, const String& value): an attribute value has ended (name is the
 // attribute name read directly before "=", possibly empty); the handler emits what replaces it.
+//
+// Browsers accept whitespace (line breaks too) on either side of "=": "href =\n'a.htm'" is
+// read as the value a.htm of href.
 template <class Emit, class ValueEnd>
 void ScanAttributes(const String& s, Emit&& emit, ValueEnd&& valueEnd) {
-  bool inTag = false, readingName = false, readingValue = false, quoted = false, skip = false;
+  bool inTag = false, readingName = false, readingValue = false, quoted = false;
   char16_t quote = 0;
   String name, value;
   const size_t n = s.size();
+  auto spaceEnd = [&](size_t from) {
+    while (from < n && IsSpaceChar(s[from])) ++from;
+    return from;
+  };
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = s[i];
-    if (skip) {  // the opening quote, already emitted with its "="
-      skip = false;
-      continue;
-    }
     if (c == u'<') {
       // A tag begins even inside another one; a value cut short passes through untouched.
       if (readingValue) emit(std::u16string_view(value));
@@ -35,6 +38,14 @@ void ScanAttributes(const String& s, Emit&& emit, ValueEnd&& valueEnd) {
       readingName = readingValue = quoted = false;
     }
     if (inTag) {
+      if (readingName && !name.empty() && IsSpaceChar(c)) {
+        const size_t j = spaceEnd(i);
+        if (j < n && s[j] == u'=') {  // the name's "=" follows the whitespace
+          emit(std::u16string_view(&s[i], j - i));
+          i = j - 1;
+          continue;
+        }
+      }
       if (!quoted && (IsSpaceChar(c) || c == u'>')) {
         valueEnd(name, value);
         emit(std::u16string_view(&c, 1));
@@ -51,11 +62,16 @@ void ScanAttributes(const String& s, Emit&& emit, ValueEnd&& valueEnd) {
           readingName = false;
           readingValue = true;
           emit(std::u16string_view(&c, 1));
+          const size_t j = spaceEnd(i + 1);
+          if (j < n && s[j] != u'>') {  // whitespace before the value passes through
+            emit(std::u16string_view(&s[i + 1], j - i - 1));
+            i = j - 1;
+          }
           if (i + 1 < n && (s[i + 1] == u'\'' || s[i + 1] == u'"')) {
             quoted = true;
             quote = s[i + 1];
             emit(std::u16string_view(&s[i + 1], 1));
-            skip = true;
+            ++i;
           }
           continue;
         }

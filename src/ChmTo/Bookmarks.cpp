@@ -44,12 +44,18 @@ void ScanAnchorAttributes(const String& body, F onPair) {
         inValue = true;
         value.clear();
         quote = 0;
+        // Whitespace may follow "=" (line breaks too).
+        int j = i;
+        while (j < n && IsSpaceChar(body[size_t(j)])) ++j;
+        if (j < n && body[size_t(j)] != u'>') i = j;
         if (i < n && (body[size_t(i)] == u'"' || body[size_t(i)] == u'\'')) {
           quote = body[size_t(i)];
           ++i;  // the opening quote
         }
       } else if (IsSpaceChar(c)) {
-        attrName.clear();
+        int j = i;
+        while (j < n && IsSpaceChar(body[size_t(j)])) ++j;
+        if (attrName.empty() || j >= n || body[size_t(j)] != u'=') attrName.clear();
       } else {
         attrName += c;
       }

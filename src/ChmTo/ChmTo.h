@@ -116,7 +116,8 @@ class TChmTopicFile {
 
   Tchm2word* Owner = nullptr;
   String Filename;
-  TStringList<> Anchors{true, false, true};
+  // Anchor names as written (two names may differ only in letter case); see AnchorSpelling.
+  TStringList<> Anchors{true, true, true};
   TBookmarks Bookmarks;
   int QuoteCount = 0;
   String BeforeBody;
@@ -246,7 +247,7 @@ class Tchm2word : public Tchm {
     int Index = 0;               // the bookmark's index in Position order
     String FileName;             // full path
     TTitleList* Entry = nullptr;  // first entry in contents order that shows it
-    TStringList<> Anchors{true, false, true};
+    TStringList<> Anchors{true, true, true};
   };
   std::vector<std::unique_ptr<TSectionFile>> SectionFiles;
 

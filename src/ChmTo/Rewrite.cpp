@@ -29,7 +29,24 @@ String HintText(const String& format, const String& chapterNumber) {
   return ReplaceIgnoringCase(s, u"[\u6807\u9898\u7f16\u53f7]", chapterNumber);
 }
 
-bool HasAnchor(const TStringList<>& anchors, const String& f) { return !f.empty() && anchors.IndexOf(f) >= 0; }
+// The anchor a fragment lands on: the one of exactly that name, else one whose name differs
+// only in letter case (browsers of help files forgive it); null when there is none.
+const String* AnchorSpelling(const TStringList<>& anchors, const String& f) {
+  if (f.empty()) return nullptr;
+  const int exact = anchors.IndexOf(f);
+  if (exact >= 0) return &anchors[exact];
+  for (const auto& line : anchors.Lines())
+    if (SameText(line.Text, f)) return &line.Text;
+  return nullptr;
+}
+
+bool HasAnchor(const TStringList<>& anchors, const String& f) { return AnchorSpelling(anchors, f) != nullptr; }
+
+bool IsCodeTag(const String& name) {
+  for (const char16_t* t : {u"pre", u"code", u"kbd", u"samp", u"tt"})
+    if (SameText(name, t)) return true;
+  return false;
+}
 
 using Sections = std::vector<Tchm2word::TSectionFile*>;  // of one page, in Index order
 
@@ -46,9 +63,11 @@ const Tchm2word::TSectionFile* SectionForFragment(const TChmTopicFile* page, con
   return nullptr;
 }
 
-String LinkTo(const TTitleList* entry, const String& f, bool withFragment) {
+// A link to entry's bookmark, or to the anchor of the fragment f in its page when anchors (the
+// anchors of the file that entry shows) hold it; a fragment naming no anchor lands on the topic.
+String LinkTo(const TTitleList* entry, const String& f, const TStringList<>* anchors) {
   String v = u"#" + entry->Bookmark;
-  if (withFragment) v += u"_" + f;
+  if (const String* a = anchors ? AnchorSpelling(*anchors, f) : nullptr) v += u"_" + *a;
   return v;
 }
 
@@ -73,6 +92,14 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
     return it == rewriteSections_.end() ? nullptr : &it->second;
   };
 
+  // A link to the topic it stands in gets no hint, however it is written.
+  auto target = [&](const TTitleList* e) {
+    if (e == Base)
+      Pending.reset();
+    else
+      Pending = e->ChapterNumber;
+  };
+
   if (!P.empty()) {
     if (P.find(u':') != String::npos) return V;  // web, mail, help-file or absolute address
     const String Q = P[0] == u'/' ? UrlToPath(P.substr(1)) : NormalizePath(FolderOf(baseUrl) + UrlToPath(P));
@@ -83,18 +110,18 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
     // the entry that shows the whole page, which keeps its own copy of the anchor.
     if (entry != Base) {
       if (const TSectionFile* s = SectionForFragment(page, sections, F)) {
-        Pending = s->Entry->ChapterNumber;
-        return LinkTo(s->Entry, F, HasAnchor(s->Anchors, F));
+        target(s->Entry);
+        return LinkTo(s->Entry, F, &s->Anchors);
       }
     }
     if (entry) {
-      Pending = entry->ChapterNumber;
-      return LinkTo(entry, F, page && HasAnchor(page->Anchors, F));
+      target(entry);
+      return LinkTo(entry, F, page ? &page->Anchors : nullptr);
     }
     // A cut page that no entry shows whole: its first section stands for it.
     if (sections && !sections->empty()) {
-      Pending = sections->front()->Entry->ChapterNumber;
-      return LinkTo(sections->front()->Entry, F, false);
+      target(sections->front()->Entry);
+      return LinkTo(sections->front()->Entry, F, nullptr);
     }
     Pending.reset();
     return V;
@@ -107,13 +134,13 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
   if (own != rewriteShownBy_.end()) {
     const TSectionFile* s = SectionForFragment(own->second->Page, sectionsOf(own->second->Page), F);
     if (s && s->Entry != Base) {
-      Pending = s->Entry->ChapterNumber;
-      return LinkTo(s->Entry, F, HasAnchor(s->Anchors, F));
+      target(s->Entry);
+      return LinkTo(s->Entry, F, &s->Anchors);
     }
-    return LinkTo(Base, F, HasAnchor(own->second->Anchors, F));
+    return LinkTo(Base, F, &own->second->Anchors);
   }
   const TChmTopicFile* page = RewritePage(rootFolder + Base->Url);
-  return LinkTo(Base, F, page && HasAnchor(page->Anchors, F));
+  return LinkTo(Base, F, page ? &page->Anchors : nullptr);
 }
 
 void Tchm2word::IndexForRewrite() {
@@ -158,6 +185,8 @@ String Tchm2word::ChangeUrlBookmark(const String& str, TTitleList* Base) {
   String value;
   std::optional<String> pending;  // chapter number of the hyperlink being read
   bool armed = false;             // a hint follows the end tag being read
+  // Open pre, code, kbd, samp and tt elements: a hint inside them would corrupt a listing.
+  int codeDepth = 0;
 
   auto endValue = [&]() {
     out += RewriteAttributeValue(attrName, value, Base, pending);
@@ -168,7 +197,7 @@ String Tchm2word::ChangeUrlBookmark(const String& str, TTitleList* Base) {
   };
   auto endTag = [&]() {
     if (isEndA && armed) {
-      if (AddHint) out += u"(" + HintText(HintFormat, *pending) + u")";
+      if (AddHint && codeDepth == 0) out += u"(" + HintText(HintFormat, *pending) + u")";
       pending.reset();
       armed = false;
     }
@@ -208,6 +237,10 @@ String Tchm2word::ChangeUrlBookmark(const String& str, TTitleList* Base) {
         } else if (SameText(tagName, u"/A")) {
           isEndA = true;
           armed = pending.has_value();
+        } else if (IsCodeTag(tagName)) {
+          ++codeDepth;
+        } else if (!tagName.empty() && tagName[0] == u'/' && IsCodeTag(tagName.substr(1))) {
+          codeDepth = std::max(0, codeDepth - 1);
         }
         if (c == u'>') endTag();
       } else {
@@ -218,11 +251,22 @@ String Tchm2word::ChangeUrlBookmark(const String& str, TTitleList* Base) {
     if (c == u'>') {
       endTag();
     } else if (inATag) {
+      // Whitespace may stand on either side of "=" (line breaks too).
+      auto spaceEnd = [&](size_t from) {
+        while (from < n && IsSpaceChar(str[from])) ++from;
+        return from;
+      };
       if (IsSpaceChar(c)) {
-        attrName.clear();
+        const size_t j = spaceEnd(k);
+        if (attrName.empty() || j >= n || str[j] != u'=') attrName.clear();
       } else if (c == u'=') {
         inValue = true;
         value.clear();
+        const size_t j = spaceEnd(k + 1);
+        if (j < n && str[j] != u'>') {
+          out.append(str, k + 1, j - k - 1);
+          k = j - 1;
+        }
         if (k + 1 < n && (str[k + 1] == u'"' || str[k + 1] == u'\'')) {
           quote = str[++k];
           out += quote;

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"<a HREF=../B.HTM>B</a >", "<a HREF=#{2}>B</a >(see {#2})"},
         RewriteCase{"<a Href='/b.htm' title=\"a > b\">B</A>", "<a Href='#{2}' title=\"a > b\">B</A>(see {#2})"},
         RewriteCase{"<a href=\"../c%20d.htm\">C</a>", "<a href=\"#{3}\">C</a>(see {#3})"},
-        RewriteCase{"<a\nname=n href=\"../b.htm#X\">B</a>", "<a\nname={1}_n href=\"#{2}_X\">B</a>(see {#2})"},
+        // A fragment in another letter case lands on the anchor as the page spells it.
+        RewriteCase{"<a\nname=n href=\"../b.htm#X\">B</a>", "<a\nname={1}_n href=\"#{2}_x\">B</a>(see {#2})"},
         // Links inside the page itself never get a hint.
         RewriteCase{"<a href=\"#top\">T</a>", "<a href=\"#{1}_top\">T</a>"},
         RewriteCase{"<a href='#elsewhere'>T</a>", "<a href='#{1}'>T</a>"},

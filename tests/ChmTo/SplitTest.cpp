@@ -41,9 +41,10 @@ std::vector<std::string> AnchorsOf(const std::string& body) {
 using Lines = std::vector<std::string>;
 
 TEST(FindAnchors, NamesOfAElements) {
-  EXPECT_EQ(AnchorsOf("<a name=\"Usage\"></a><A NAME='Intro'>x</A><p><a href=\"#x\" name=\"#usage\">"), (Lines{"Intro", "Usage"}));
-  // Unquoted, ended by the tag's '>'; an empty name is ignored; other tags' names are not anchors.
-  EXPECT_EQ(AnchorsOf("<a\nname=top>T</a><a name=\"\"></a><img name=\"pic\"><a\thref=x.htm name = y>"), (Lines{"top"}));
+  EXPECT_EQ(AnchorsOf("<a name=\"Usage\"></a><A NAME='Intro'>x</A><p><a href=\"#x\" name=\"#usage\">"), (Lines{"Intro", "Usage", "usage"}));
+  // Unquoted, ended by the tag's '>'; an empty name is ignored; other tags' names are not anchors;
+  // whitespace may stand around "=".
+  EXPECT_EQ(AnchorsOf("<a\nname=top>T</a><a name=\"\"></a><img name=\"pic\"><a\thref=x.htm name = y>"), (Lines{"top", "y"}));
   EXPECT_EQ(AnchorsOf(""), Lines{});
   // An A element's id names an anchor too (pages written for later browsers); other elements'
   // ids do not.

@@ -142,8 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Several links in one tag and over several tags.
         ScrCase{"<a href='/x/1.htm' href=\"/html/2.htm\"><a href=/3.htm>",
                 "<a href='../x/1.htm' href=\"2.htm\"><a href=../3.htm>"},
-        // Spaces around "=": the name no longer counts.
-        ScrCase{"<a href = \"/html/b.htm\">", "<a href = \"/html/b.htm\">"},
+        // Whitespace around "=", a line break too, as browsers read it.
+        ScrCase{"<a href = \"/html/b.htm\">", "<a href = \"b.htm\">"},
+        ScrCase{"<a href=\n  '/html/b.htm' title=x>", "<a href=\n  'b.htm' title=x>"},
+        ScrCase{"<img alt= src=/html/b.htm>", "<img alt= src=/html/b.htm>"},
         // Text outside tags is left alone.
         ScrCase{"<p>href=\"/html/b.htm\" & a > b</p>", "<p>href=\"/html/b.htm\" & a > b</p>"},
         // "<" inside a value keeps every character; ">" ends the value and the tag.

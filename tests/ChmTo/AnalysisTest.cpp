@@ -1,0 +1,85 @@
+// The whole analysis of small compiled help projects, each showing one thing real help files
+// do: how they declare their encodings, how they write their links.
+#include "ChmTo/Analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ChmTo/ChmTo.h"
+#include "HTMLProcess/HTMLProcess.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+using namespace qm;
+
+namespace {
+
+// A fixture help file analysed as a first conversion would (hints on, pages outside the
+// contents appended).
+struct Analyzed {
+  test::TempDir work;
+  Tchm2word conv;
+
+  explicit Analyzed(const std::string& fixture) {
+    RunAnalysis(
+        conv, FromNativePath(test::FixtureChm(fixture)),
+        [&](Tchm2word& c) {
+          c.rootFolder = work.internal();
+          c.AddHint = true;
+          c.HintFormat = u"see [Title No.]";
+          c.Addenda = u"Addenda";
+        },
+        [](int, const String&) {});
+  }
+
+  // A rewritten page of the work folder, decoded as pages are.
+  std::string Page(const std::string& rel) const {
+    return ToUtf8(ReadTextFile(conv.rootFolder + FromUtf8(rel), String()));
+  }
+
+  std::vector<std::string> Topics() const {
+    std::vector<std::string> t;
+    for (int i = 0; i < conv.List.Count(); ++i) t.push_back(ToUtf8(conv.List.Items(i)->Topic));
+    return t;
+  }
+};
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+}  // namespace
+
+TEST(AnalysisOfHelpFiles, ReadsEveryFileInTheEncodingItDeclares) {
+  Analyzed a("mend-encoding");
+  // The contents declare UTF-8 in a help file of the Cyrillic code page.
+  EXPECT_EQ(a.Topics(), (std::vector<std::string>{"Содержание", "Панорама"}));
+  // The index carries a byte-order mark.
+  EXPECT_EQ(ToUtf8(a.conv.List.Items(0)->Keywords), "Ключ");
+  // <meta charset="UTF-8">, the short form, beside a page declaring its code page.
+  EXPECT_TRUE(Has(a.Page("a.htm"), "на 90° и нажмите «Снимок»")) << a.Page("a.htm");
+  EXPECT_TRUE(Has(a.Page("b.htm"), "Панорама из трёх снимков.")) << a.Page("b.htm");
+}
+
+TEST(AnalysisOfHelpFiles, ReadsLinksAsBrowsersDoAndHintsOnlyInText) {
+  Analyzed a("mend-links");
+  // extra.htm is reached only through "href=" and a line break.
+  EXPECT_EQ(a.Topics(), (std::vector<std::string>{"Start", "Guide", "Addenda", "Extra notes"}));
+  const std::string start = a.Page("index.htm");
+  struct Case {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"value after a line break", "<a href=\n\"#Bookmark1\">guide</a>(see 2.)"},
+      {"spaces around =, anchor in another letter case", "<a href = '#Bookmark1_setup'>set-up</a>(see 2.)"},
+      {"a fragment naming no anchor lands on the topic", "<a href=\"#Bookmark1\">the lost part</a>(see 2.)"},
+      {"no hint in a listing", "<pre>call(<a href=\"#Bookmark1\">guide</a>);</pre>"},
+      {"no hint in code", "<code><a href=\"#Bookmark1_setup\">setup</a></code> or"},
+      {"no hint in teletype", "<tt><a href=\"#Bookmark1\">guide</a></tt>."},
+      {"no hint to its own topic, named with the page", "<a href=\"#Bookmark0_top\">the top</a> or"},
+      {"no hint to its own topic, fragment only", "<a href=\"#Bookmark0_top\">up</a>."},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Has(start, c.text)) << c.what << "\n" << start;
+  EXPECT_TRUE(Has(a.Page("guide.htm"), "<a name=\"Bookmark1_setup\">")) << a.Page("guide.htm");
+  EXPECT_TRUE(Has(a.Page("guide.htm"), "href=\"#Bookmark3\">extra notes</a>(see 3.1)")) << a.Page("guide.htm");
+}
