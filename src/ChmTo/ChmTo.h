@@ -69,6 +69,7 @@ class Tchm {
   String chmFile;
   String FileName;
   int AttachedKeywords = 0;  // index keywords the index reader attached to entries
+  std::vector<String> IndexPages;  // the pages the index points to, as written, in index order
 
   // Reads title, default topic and language from the help file's system records.
   void LoadFromCHM(const String& ChmFile);

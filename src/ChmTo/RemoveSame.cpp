@@ -64,6 +64,42 @@ String RelativeToRoot(const String& path, const String& root) {
   return path;
 }
 
+// A title part every page repeats (" - PanoTools.org Wiki", "KeePass: ") names the site, not
+// the topic. It counts as such only when it holds a separator and leaves each title a word.
+bool IsSiteAffix(const String& affix) {
+  return affix.find_first_of(u"-|:\u2013\u2014\u00B7") != String::npos;
+}
+
+void DropSharedTitleAffixes(const TStringList<TTitleList>& entries) {
+  if (entries.Count() < 2) return;
+  const String& first = entries.Objects(0)->Topic;
+  size_t prefix = first.size(), suffix = first.size();
+  for (int k = 1; k < entries.Count(); ++k) {
+    const String& t = entries.Objects(k)->Topic;
+    size_t p = 0;
+    while (p < prefix && p < t.size() && t[p] == first[p]) ++p;
+    prefix = p;
+    size_t q = 0;
+    while (q < suffix && q < t.size() && t[t.size() - 1 - q] == first[first.size() - 1 - q]) ++q;
+    suffix = q;
+  }
+  // Whole words only: the prefix ends, the suffix begins, at a space.
+  while (prefix > 0 && first[prefix - 1] != u' ') --prefix;
+  while (suffix > 0 && first[first.size() - suffix] != u' ') --suffix;
+  const String pre = first.substr(0, prefix), post = first.substr(first.size() - suffix);
+  const bool dropPre = IsSiteAffix(pre), dropPost = IsSiteAffix(post);
+  for (int k = 0; k < entries.Count(); ++k) {
+    const String& t = entries.Objects(k)->Topic;
+    const size_t from = dropPre ? prefix : 0, to = t.size() - (dropPost ? suffix : 0);
+    if (to <= from || TrimWhitespace(t.substr(from, to - from)).empty()) return;  // a title would vanish
+  }
+  for (int k = 0; k < entries.Count(); ++k) {
+    String& t = entries.Objects(k)->Topic;
+    const size_t from = dropPre ? prefix : 0, to = t.size() - (dropPost ? suffix : 0);
+    t = TrimWhitespace(t.substr(from, to - from));
+  }
+}
+
 }  // namespace
 
 void Tchm2word::RemoveSame() {
@@ -178,6 +214,7 @@ void Tchm2word::NonTocFileToToc() {
     entry->Status = 0;
     NonTocicFiles.SetObject(k, List.Add(std::move(entry)));
   }
+  DropSharedTitleAffixes(NonTocicFiles);
 }
 
 }  // namespace qm

@@ -28,6 +28,10 @@ String LinkExtension(const String& v) {
   return v.substr(dot);
 }
 
+bool StartsWithLowerAscii(const String& s, std::u16string_view prefix) {
+  return s.size() >= prefix.size() && LowerAscii(s.substr(0, prefix.size())) == prefix;
+}
+
 // One page being crawled: its folder, the link values found in it, and how far they are handled.
 struct PageFrame {
   String base;
@@ -115,6 +119,19 @@ void Tchm2word::FillFileList() {
   }
   // Visiting adds nothing to Files, so its lines can be walked while pages are visited.
   for (int i = 0; i < Files.Count(); ++i) GetLinkPages(Files[i]);
+
+  // Pages only the index points to (a glossary) join the pages that links reach, when those
+  // are appended, together with what they link to.
+  if (Discard) return;
+  for (const String& url : IndexPages) {
+    if (StartsWithLowerAscii(url, u"http://") || StartsWithLowerAscii(url, u"https://")) continue;
+    const String page = link::NormalizeFullPath(
+        rootFolder + SplitUrlAnchor(UrlToPath(ProcessDecompiledUrl(url, rootFolder))).FileName);
+    if (!IsHtmlExt(LinkExtension(page)) || !link::IsBelow(page, rootFolder) || !FileExists(page)) continue;
+    if (Files.IndexOf(page) >= 0 || NonTocicFiles.IndexOf(page) >= 0) continue;
+    NonTocicFiles.Add(page);
+    GetLinkPages(page);
+  }
 }
 
 }  // namespace qm

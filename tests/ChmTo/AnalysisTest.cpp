@@ -83,3 +83,12 @@ TEST(AnalysisOfHelpFiles, ReadsLinksAsBrowsersDoAndHintsOnlyInText) {
   EXPECT_TRUE(Has(a.Page("guide.htm"), "<a name=\"Bookmark1_setup\">")) << a.Page("guide.htm");
   EXPECT_TRUE(Has(a.Page("guide.htm"), "href=\"#Bookmark3\">extra notes</a>(see 3.1)")) << a.Page("guide.htm");
 }
+
+TEST(AnalysisOfHelpFiles, AppendsPagesOnlyTheIndexReachesUnderTheirOwnTitles) {
+  Analyzed a("mend-append");
+  // Reached by a link, by the index alone, by a link of that page; the site's name every title
+  // repeats is dropped.
+  EXPECT_EQ(a.Topics(), (std::vector<std::string>{"Start", "Addenda", "Alpha", "Glossary",
+                                                  "Terms of trade"}));
+  EXPECT_TRUE(Has(a.Page("glossary.htm"), "href=\"#Bookmark4\">terms</a>(see 2.3)")) << a.Page("glossary.htm");
+}
