@@ -121,6 +121,9 @@ class TChmTopicFile {
   TStringList<> Anchors{true, true, true};
   TBookmarks Bookmarks;
   int QuoteCount = 0;
+  // The page is cut into sections for contents entries below the one that names it whole,
+  // which then shows only the text before the first section (a class, then its members).
+  bool HeadOnly = false;
   String BeforeBody;
   String Body;
   String AfterBody;

@@ -2,6 +2,7 @@
 // pages share, narrow every page past them, drop the caption block when pages repeat it,
 // extract each page's content and cut pages that several entries point into. Then the pages
 // that only links reach join the contents under one caption, or stay out.
+#include <algorithm>
 #include <cmath>
 
 #include "ChmTo/ChmTo.h"
@@ -136,6 +137,24 @@ void Tchm2word::RemoveSame() {
     TChmTopicFile* page = PageOfEntry(byName, rootFolder, parts.FileName);
     if (page && page->QuoteCount == 1) entry->Url = parts.FileName;
   }
+  // An entry naming a page whole, with entries for fragments of that page below it (a class
+  // page, then one entry per member): printed whole, the page would repeat every section.
+  for (int k = 0; k < List.Count(); ++k) {
+    const TTitleList* entry = List.Items(k);
+    if (entry->Status != 0) continue;
+    const UrlParts parts = SplitUrlAnchor(entry->Url);
+    if (!parts.Anchor.empty()) continue;
+    TChmTopicFile* page = PageOfEntry(byName, rootFolder, parts.FileName);
+    if (!page || page->QuoteCount <= 1 || page->HeadOnly) continue;
+    for (int j = k + 1; j < List.Count() && List.Items(j)->Level > entry->Level; ++j) {
+      const UrlParts child = SplitUrlAnchor(List.Items(j)->Url);
+      if (List.Items(j)->Status == 0 && !child.Anchor.empty() &&
+          PageOfEntry(byName, rootFolder, child.FileName) == page) {
+        page->HeadOnly = true;
+        break;
+      }
+    }
+  }
 
   const int N = Files.Count();
   const int T = int(std::lround(N * 0.8));
@@ -188,6 +207,11 @@ void Tchm2word::RemoveSame() {
       p->ProcessBookmarks();
       p->Bookmarks.Sort();
       p->SplitFileByBookmark();
+      if (p->HeadOnly && p->Bookmarks.Count() > 0) {
+        const int first = std::clamp(p->Bookmarks.Items(0)->Position, 1, int(p->Body.size()) + 1);
+        p->Body = RepairTableEdges(p->Body.substr(0, size_t(first - 1)));
+        p->FindAnchors();
+      }
     }
     SaveTextFile(p->BeforeBody + p->Body + p->AfterBody, p->Filename);
   }

@@ -108,7 +108,7 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
     const Sections* sections = sectionsOf(page);
     // A cut page: a fragment lands on the section that holds it, unless the link comes from
     // the entry that shows the whole page, which keeps its own copy of the anchor.
-    if (entry != Base) {
+    if (entry != Base || (page && page->HeadOnly && !HasAnchor(page->Anchors, F))) {
       if (const TSectionFile* s = SectionForFragment(page, sections, F)) {
         target(s->Entry);
         return LinkTo(s->Entry, F, &s->Anchors);
@@ -140,6 +140,13 @@ String Tchm2word::RewriteAttributeValue(const String& N, const String& V, TTitle
     return LinkTo(Base, F, &own->second->Anchors);
   }
   const TChmTopicFile* page = RewritePage(rootFolder + Base->Url);
+  // The entry of a page cut below it shows only the page's head: the rest lies in sections.
+  if (page && page->HeadOnly && !HasAnchor(page->Anchors, F)) {
+    if (const TSectionFile* s = SectionForFragment(page, sectionsOf(page), F)) {
+      target(s->Entry);
+      return LinkTo(s->Entry, F, &s->Anchors);
+    }
+  }
   return LinkTo(Base, F, page ? &page->Anchors : nullptr);
 }
 

@@ -92,3 +92,22 @@ TEST(AnalysisOfHelpFiles, AppendsPagesOnlyTheIndexReachesUnderTheirOwnTitles) {
                                                   "Terms of trade"}));
   EXPECT_TRUE(Has(a.Page("glossary.htm"), "href=\"#Bookmark4\">terms</a>(see 2.3)")) << a.Page("glossary.htm");
 }
+
+TEST(AnalysisOfHelpFiles, APageCutForEntriesBelowItsOwnShowsOnlyItsHeadThere) {
+  Analyzed a("mend-cut");
+  std::vector<std::string> urls;
+  for (int i = 0; i < a.conv.List.Count(); ++i) urls.push_back(ToUtf8(a.conv.List.Items(i)->Url));
+  EXPECT_EQ(urls, (std::vector<std::string>{"index.htm", "widget.htm", "widget_0.htm", "widget_1.htm"}));
+  const std::string head = a.Page("widget.htm"), start = a.Page("widget_0.htm"), stop = a.Page("widget_1.htm");
+  // Every text once: the class's description under its entry, each member under its own.
+  EXPECT_TRUE(Has(head, "counts parts on the belt")) << head;
+  EXPECT_FALSE(Has(head, "Starts the belt")) << head;
+  EXPECT_FALSE(Has(head, "Stops the belt")) << head;
+  EXPECT_TRUE(Has(start, "Starts the belt")) << start;
+  EXPECT_FALSE(Has(start, "Stops the belt")) << start;
+  EXPECT_TRUE(Has(stop, "Stops the belt")) << stop;
+  // Links of the head, and from elsewhere, land on the sections (whose caption held the anchor).
+  EXPECT_TRUE(Has(head, "<a href=\"#Bookmark2\">start</a>(see 2.1)")) << head;
+  EXPECT_TRUE(Has(head, "<a href=\"#Bookmark3\">stop</a>(see 2.2)")) << head;
+  EXPECT_TRUE(Has(a.Page("index.htm"), "<a href=\"#Bookmark3\">stop</a>(see 2.2)")) << a.Page("index.htm");
+}
