@@ -2,6 +2,7 @@
 // entries point into: one section file per fragment, each with its own content extracted.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ChmTo/ChmTo.h"
 #include "ChmTo/DistillText.h"
@@ -12,10 +13,11 @@ using distill::BlockText;
 
 namespace {
 
-// Reads the attributes of every A element of a body. onPair(name, value, blockStart) gets
-// each attribute with the position where the block holding it begins (see ProcessBookmarks).
+// Reads the attributes of every A element of a body (of every element with anyElement).
+// onPair(name, value, blockStart) gets each attribute with the position where the block
+// holding it begins (see ProcessBookmarks).
 template <typename F>
-void ScanAnchorAttributes(const String& body, F onPair) {
+void ScanAnchorAttributes(const String& body, F onPair, bool anyElement = false) {
   const int n = int(body.size());
   int lastLt = 0;
   int blockStart = 1;
@@ -78,7 +80,7 @@ void ScanAnchorAttributes(const String& body, F onPair) {
     } else if (IsBlockOrBrTag(name)) {
       blockStart = lastLt;
     }
-    if (c != u'>' && SameText(name, u"a")) {
+    if (c != u'>' && (anyElement || SameText(name, u"a"))) {
       inAttrs = true;
       attrName.clear();
       value.clear();
@@ -112,6 +114,23 @@ void TChmTopicFile::ProcessBookmarks() {
     if (!IsAnchorAttribute(name) || value.empty()) return;
     if (TBookmark* b = Bookmarks.GetItemByName(value)) b->Position = blockStart;
   });
+  // A fragment no A element names may name another element by its id (a chapter's div):
+  // its section begins there, not at the top of the page.
+  bool unplaced = false;
+  for (int k = 0; k < Bookmarks.Count(); ++k) unplaced = unplaced || Bookmarks.Items(k)->Position == 0;
+  if (!unplaced) return;
+  std::vector<bool> placed(size_t(Bookmarks.Count()));
+  for (int k = 0; k < Bookmarks.Count(); ++k) placed[size_t(k)] = Bookmarks.Items(k)->Position != 0;
+  ScanAnchorAttributes(
+      Body,
+      [&](const String& name, const String& value, int blockStart) {
+        if (!IsAnchorAttribute(name) || value.empty()) return;
+        const int k = Bookmarks.GetItemIdByName(value);
+        if (k < 0 || placed[size_t(k)]) return;
+        placed[size_t(k)] = true;
+        Bookmarks.Items(k)->Position = blockStart;
+      },
+      true);
 }
 
 void TChmTopicFile::SplitFileByBookmark() {

@@ -222,6 +222,9 @@ class Tchm2word : public Tchm {
   bool IsOutOfRootfolder(const String& url);
   String ProcessSCR(const String& S, const String& CurrentUrl);
   void ProcessTocLink();
+  // Entries that name only a fragment get the page holding that anchor (ProcessTocLink does
+  // this last).
+  void ResolveFragmentEntries();
   // Style sheets.
   void ChangeCSS();
   // Shared blocks and pages outside the contents.

@@ -1,7 +1,11 @@
 // URL resolution: every spelling of a link that help pages use (relative, root-relative, the
 // help system's "ms-its:" and "mk:@MSITStore:" forms, absolute paths) becomes a path to a file
 // in the decompiled folder.
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "ChmTo/AttributeScanner.h"
 #include "ChmTo/ChmTo.h"
@@ -99,6 +103,74 @@ void Tchm2word::ProcessTocLink() {
     }
     e->Url = UrlToPath(ProcessDecompiledUrl(e->Url, rootFolder));
   }
+  ResolveFragmentEntries();
+}
+
+namespace {
+
+// The pages of the work folder in the help file's own order (its file system lists names
+// with a-z folded to upper case), as paths relative to root.
+std::vector<String> PagesInHelpFileOrder(const String& root) {
+  namespace fs = std::filesystem;
+  std::vector<String> pages;
+  std::error_code ec;
+  const fs::path base = ToNativePath(root);
+  for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_regular_file(e)) continue;
+    const String rel = UrlToPath(FromNativePath(it->path().lexically_relative(base).generic_string()));
+    const size_t dot = rel.rfind(u'.');
+    if (dot != String::npos && IsHtmlExt(rel.substr(dot))) pages.push_back(rel);
+  }
+  auto upper = [](String s) {
+    for (auto& c : s)
+      if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    return s;
+  };
+  std::sort(pages.begin(), pages.end(), [&](const String& a, const String& b) { return upper(a) < upper(b); });
+  return pages;
+}
+
+}  // namespace
+
+void Tchm2word::ResolveFragmentEntries() {
+  // Entries naming only a fragment ("#Bug-Reports"), as some generators write every entry.
+  std::vector<TTitleList*> pending;
+  for (int i = 0; i < List.Count(); ++i) {
+    TTitleList* e = List.Items(i);
+    if (e->Status == 0 && e->Url.size() > 1 && e->Url[0] == u'#') pending.push_back(e);
+  }
+  if (pending.empty()) return;
+
+  // The default topic first, then the help file's order; the first page naming the anchor
+  // (an id or a name) wins, an exact name before one in another letter case.
+  std::vector<String> pages;
+  const String start = UrlToPath(SplitUrlAnchor(DefaultPage).FileName);
+  if (!start.empty()) pages.push_back(NormalizePath(start));
+  for (String& p : PagesInHelpFileOrder(rootFolder))
+    if (pages.empty() || !SameText(p, pages.front())) pages.push_back(std::move(p));
+
+  std::unordered_map<String, String> exact, folded;  // anchor -> page
+  size_t scanned = 0;
+  auto pageOf = [&](const String& anchor) -> const String* {
+    for (;;) {
+      if (auto it = exact.find(anchor); it != exact.end()) return &it->second;
+      if (scanned == pages.size()) break;
+      const String& page = pages[scanned++];
+      if (!link::IsBelow(rootFolder + page, rootFolder)) continue;
+      link::ScanAttributes(
+          LoadTextFile(rootFolder + page, String()), [](std::u16string_view) {},
+          [&](const String& name, const String& value) {
+            if (!IsAnchorAttribute(name) || value.empty()) return;
+            exact.emplace(value, page);
+            folded.emplace(LowerAscii(value), page);
+          });
+    }
+    auto it = folded.find(LowerAscii(anchor));
+    return it == folded.end() ? nullptr : &it->second;
+  };
+  for (TTitleList* e : pending)
+    if (const String* page = pageOf(e->Url.substr(1))) e->Url = *page + e->Url;
 }
 
 }  // namespace qm

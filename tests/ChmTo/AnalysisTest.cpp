@@ -111,3 +111,15 @@ TEST(AnalysisOfHelpFiles, APageCutForEntriesBelowItsOwnShowsOnlyItsHeadThere) {
   EXPECT_TRUE(Has(head, "<a href=\"#Bookmark3\">stop</a>(see 2.2)")) << head;
   EXPECT_TRUE(Has(a.Page("index.htm"), "<a href=\"#Bookmark3\">stop</a>(see 2.2)")) << a.Page("index.htm");
 }
+
+TEST(AnalysisOfHelpFiles, EntriesNamingOnlyAFragmentGetThePageHoldingIt) {
+  Analyzed a("mend-fragments");
+  std::vector<std::string> urls;
+  for (int i = 0; i < a.conv.List.Count(); ++i) urls.push_back(ToUtf8(a.conv.List.Items(i)->Url));
+  // The default topic before the help file's order; an anchor in another letter case is found;
+  // the page of a single entry is shown whole.
+  EXPECT_EQ(urls, (std::vector<std::string>{"manual_0.htm", "manual_1.htm", "manual_2.htm", "aaa.htm"}));
+  EXPECT_TRUE(Has(a.Page("manual_1.htm"), "Press start")) << a.Page("manual_1.htm");
+  EXPECT_FALSE(Has(a.Page("manual_1.htm"), "counts the parts")) << a.Page("manual_1.htm");
+  EXPECT_TRUE(Has(a.Page("manual_2.htm"), "send it to us")) << a.Page("manual_2.htm");
+}
