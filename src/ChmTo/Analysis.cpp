@@ -39,6 +39,7 @@ void RunAnalysis(Tchm2word& conv, const String& chm, const AnalysisSetup& setup,
   report(15, u"Distilling pages...");
   conv.DistillPages();
   conv.ProcessTocLink2();
+  conv.LinkRepeatedPages();
   conv.ReleasePages();
   report(20, u"Distilling pages...");
 }

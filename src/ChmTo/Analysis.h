@@ -20,7 +20,7 @@ using AnalysisSetup = std::function<void(Tchm2word& conv)>;
 // LoadFromCHM(chm); setup; "Decompiling..." decompile; "Analyzing..." ProcessTocLink,
 // FillFileList, ChangeCSS; "Preparing to distill pages..." RemoveSame, NonTocFileToToc,
 // GetChapterNumber, GetBookmark, List.initializeUrls; "Distilling pages..." DistillPages,
-// ProcessTocLink2, ReleasePages. A help file without a table of contents gets one entry for its default
+// ProcessTocLink2, LinkRepeatedPages, ReleasePages. A help file without a table of contents gets one entry for its default
 // topic; without that either, it fails.
 void RunAnalysis(Tchm2word& conv, const String& chm, const AnalysisSetup& setup,
                  const AnalysisReport& report);

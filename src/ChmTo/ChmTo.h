@@ -203,6 +203,9 @@ class Tchm2word : public Tchm {
   String HintFormat;
   bool Discard = false;
   String Addenda;
+  // A page that a later contents entry names again is printed again in full; otherwise that
+  // entry gets one line linking to the first place the page is printed.
+  bool FullRepeats = false;
   TStringList<TTitleList> NonTocicFiles{true, false, true};
   TStringList<> CSSFiles{true, false, true};
   TChmTopicFileList TopicList;
@@ -241,6 +244,9 @@ class Tchm2word : public Tchm {
   String RewriteAttributeValue(const String& N, const String& V, TTitleList* Base,
                                std::optional<String>& Pending);
   void ProcessTocLink2();
+  // Unless FullRepeats: every entry showing a file an earlier entry shows is pointed at a page
+  // of one line, "see <number>" (in HintFormat) linking to that earlier entry.
+  void LinkRepeatedPages();
   // Frees the pages of the analysis (their texts, section records and look-ups). The document
   // is made from the rewritten pages in the work folder and the contents alone; a large
   // reference holds hundreds of megabytes of page text that would otherwise stay alive.

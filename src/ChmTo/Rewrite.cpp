@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "ChmTo/ChmTo.h"
 #include "ChmTo/LinkPaths.h"
 #include "HTMLProcess/functions.h"
+#include "platform/Files.h"
 
 namespace qm {
 
@@ -41,6 +43,18 @@ const String* AnchorSpelling(const TStringList<>& anchors, const String& f) {
 }
 
 bool HasAnchor(const TStringList<>& anchors, const String& f) { return AnchorSpelling(anchors, f) != nullptr; }
+
+// Text as HTML character data.
+String EscapeHtml(const String& text) {
+  String out;
+  for (char16_t c : text) {
+    if (c == u'&') out += u"&amp;";
+    else if (c == u'<') out += u"&lt;";
+    else if (c == u'>') out += u"&gt;";
+    else out += c;
+  }
+  return out;
+}
 
 bool IsCodeTag(const String& name) {
   for (const char16_t* t : {u"pre", u"code", u"kbd", u"samp", u"tt"})
@@ -354,6 +368,25 @@ void Tchm2word::ProcessTocLink2() {
     // A fragment that is no bookmark of the page has no section file.
     if (x < 0) continue;
     entry->Url = SectionFileName(parts.FileName, x);
+  }
+}
+
+void Tchm2word::LinkRepeatedPages() {
+  if (FullRepeats) return;
+  std::unordered_map<String, const TTitleList*> first;  // lower-cased url -> first entry
+  const String format = HintFormat.empty() ? String(u"see [Title No.]") : HintFormat;
+  for (int e = 0; e < List.Count(); ++e) {
+    TTitleList* entry = List.Items(e);
+    if (entry->Status != 0 || entry->Url.empty()) continue;
+    const auto [it, isFirst] = first.emplace(LowerAscii(entry->Url), entry);
+    if (isFirst) continue;
+    // A page of the work folder's root under a name no help file page has.
+    String name = u"_repeat" + FromUtf8(std::to_string(e)) + u".htm";
+    while (FileExists(rootFolder + name)) name.insert(0, 1, u'_');
+    const String text = u"<html><head><meta charset=\"utf-8\"></head><body><p><a href=\"#" + it->second->Bookmark +
+                        u"\">" + EscapeHtml(HintText(format, it->second->ChapterNumber)) + u"</a></p></body></html>";
+    if (!SaveTextFile(text, rootFolder + name)) continue;
+    entry->Url = name;
   }
 }
 

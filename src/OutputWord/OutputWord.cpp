@@ -68,6 +68,7 @@ void TOutputWord::Execute() {
           c.AddHint = AddHint && TitleNumber;
           c.HintFormat = HintFormat;
           c.Discard = Discard;
+          c.FullRepeats = FullRepeats;
           c.Addenda = Addenda;
           c.CodePage = Codepage;
           c.SourceChmFile = SourceChm.empty() ? chm : SourceChm;

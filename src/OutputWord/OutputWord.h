@@ -83,6 +83,7 @@ class TOutputWord {
   int StartNewPage = 0;   // 0 continuous, 1 first-level topics, 2 every topic
   bool Discard = false;
   String Addenda;
+  bool FullRepeats = false;  // a page the contents name again is printed again in full
   bool OpenResult = true;  // ask the host to open the saved document
   String KeepWork;         // when set, the work folder is copied into it before it is deleted
   int Panes = 0, Magnification = 0, PageLayout = 0;  // opening view of a .pdf (PdfView)

@@ -49,6 +49,8 @@ const char* kUsage =
     "  --new-page WHEN           none|chapter|topic: where topics start a new page (default none)\n"
     "  --outside WHAT            discard|append: pages the contents do not list (default append)\n"
     "  --addenda TEXT            heading of the appended pages (default Addenda)\n"
+    "  --repeats HOW             link|full: a page the contents name again gets one line\n"
+    "                            linking to where it is printed, or is printed again (default link)\n"
     "  --[no-]index              an index at the end from the help file's keywords (default on)\n"
     "  --index-caption TEXT      caption above the index (default 索引)\n"
     "  --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;\n"
@@ -169,7 +171,7 @@ int Run(const std::vector<std::string>& args) {
   int margins[4] = {25, 25, 30, 30};
   int pdfView[3] = {0, 0, 0};  // panes, magnification, layout of a .pdf
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
-  bool discard = false, open = false, quiet = false, pageNumbers = true, index = true;
+  bool discard = false, open = false, quiet = false, pageNumbers = true, index = true, fullRepeats = false;
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
@@ -261,6 +263,11 @@ int Run(const std::vector<std::string>& args) {
           throw UsageError(a + " takes one of " + list);
         }
         (a == "--pdf-panes" ? pdfView[0] : a == "--pdf-layout" ? pdfView[2] : pdfView[1]) = int(it - names.begin());
+      } else if (a == "--repeats") {
+        std::string v = value();
+        if (v == "link") fullRepeats = false;
+        else if (v == "full") fullRepeats = true;
+        else throw UsageError("--repeats takes link or full");
       } else if (a == "--addenda") {
         addenda = value();
       } else if (a == "--open") {
@@ -327,6 +334,7 @@ int Run(const std::vector<std::string>& args) {
   job.HintFormat = hintFormat ? FromUtf8(*hintFormat) : u"查看 [标题编号]";
   job.StartNewPage = newPage;
   job.Discard = discard;
+  job.FullRepeats = fullRepeats;
   job.Addenda = addenda ? FromUtf8(*addenda) : u"Addenda";
   job.OpenResult = open;
   job.PageNumbers = pageNumbers;

@@ -22,7 +22,7 @@ struct Analyzed {
   test::TempDir work;
   Tchm2word conv;
 
-  explicit Analyzed(const std::string& fixture) {
+  explicit Analyzed(const std::string& fixture, bool fullRepeats = false) {
     RunAnalysis(
         conv, FromNativePath(test::FixtureChm(fixture)),
         [&](Tchm2word& c) {
@@ -30,6 +30,7 @@ struct Analyzed {
           c.AddHint = true;
           c.HintFormat = u"see [Title No.]";
           c.Addenda = u"Addenda";
+          c.FullRepeats = fullRepeats;
         },
         [](int, const String&) {});
   }
@@ -122,4 +123,17 @@ TEST(AnalysisOfHelpFiles, EntriesNamingOnlyAFragmentGetThePageHoldingIt) {
   EXPECT_TRUE(Has(a.Page("manual_1.htm"), "Press start")) << a.Page("manual_1.htm");
   EXPECT_FALSE(Has(a.Page("manual_1.htm"), "counts the parts")) << a.Page("manual_1.htm");
   EXPECT_TRUE(Has(a.Page("manual_2.htm"), "send it to us")) << a.Page("manual_2.htm");
+}
+
+TEST(AnalysisOfHelpFiles, APageNamedAgainLinksToWhereItIsPrinted) {
+  Analyzed linked("mend-repeats");
+  const TTitleList* again = linked.conv.List.Items(3);
+  ASSERT_EQ(ToUtf8(again->Topic), "Widget");
+  EXPECT_NE(ToUtf8(again->Url), "widget.htm");
+  const std::string line = linked.Page(ToUtf8(again->Url));
+  EXPECT_TRUE(Has(line, "<a href=\"#Bookmark1\">see 1.1</a>")) << line;
+  EXPECT_FALSE(Has(line, "counts parts")) << line;
+
+  Analyzed full("mend-repeats", true);
+  EXPECT_EQ(ToUtf8(full.conv.List.Items(3)->Url), "widget.htm");
 }

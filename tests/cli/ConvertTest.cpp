@@ -133,3 +133,25 @@ TEST(Convert, KeepWorkOnlyIntoANewOrEmptyFolder) {
   EXPECT_TRUE(fs::exists(dir.path() / "new" / "a.htm"));  // the distilled pages
   EXPECT_TRUE(run.WorkFolderGone());
 }
+
+TEST(Convert, APageTheContentsNameTwiceIsPrintedOnceUnlessAskedForInFull) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "--repeats full" : "default");
+    ConvertRun run;
+    TempDir out;
+    const fs::path doc = out.path() / "repeats.docx";
+    std::vector<std::string> args = {qm::test::FixtureChm("mend-repeats").string(), "-o", doc.string(), "--quiet"};
+    if (full) args.insert(args.end(), {"--repeats", "full"});
+    RunResult r = run.Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(qm::test::ValidateDocx(doc), "");
+    qm::test::DocxPackage pkg(doc);
+    const std::string text = qm::test::TextOf(pkg.Xml("word/document.xml")->child("w:document"));
+    size_t count = 0;
+    for (size_t p = text.find("counts parts"); p != std::string::npos; p = text.find("counts parts", p + 1)) ++count;
+    EXPECT_EQ(count, full ? 2u : 1u) << text;
+    EXPECT_EQ(text.find("查看 1.1") != std::string::npos, !full) << text;
+  }
+  ConvertRun run;
+  EXPECT_EQ(run.Run({qm::test::FixtureChm("mend-repeats").string(), "--repeats", "twice"}).exitCode, 2);
+}
