@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,9 @@ class TChmTopicFile {
   String Title1;
   String Title2;
   String Title3;
+  // With the block a scanner reports: its markup skeleton when the block looks like
+  // navigation (links, at most a few words outside them), else empty. See NavigationSkeleton.
+  String Skeleton;
   bool InTag = false;
   bool IsTagName = false;
   bool IsStartTag = false;
@@ -184,6 +188,19 @@ class TChmTopicFileList {
 // for later browsers use instead (a link to such an anchor must land as well).
 inline bool IsAnchorAttribute(const String& attr) { return SameText(attr, u"name") || SameText(attr, u"id"); }
 
+// The skeleton of a block of markup that reads as navigation: its tag names with their classes
+// and the text outside its links, with what the links say and where they lead left out (so
+// "previous/next" bars naming the neighbouring topics compare equal). Empty when the block
+// holds no link, or more than a few words outside links: such a block is content.
+String NavigationSkeleton(std::u16string_view markup);
+
+// Blocks the shared-block search removed, by the rule that recognised them.
+struct TRemovedBlocks {
+  int Shared = 0;      // the same text on most contents pages
+  int Navigation = 0;  // the same navigation skeleton, links differing
+  int Captions = 0;    // each page's first block, when most pages open with their caption
+};
+
 // Section-cutting helpers (free functions of the splitting code).
 String ExtractBookmarkSection(const String& section, const String& title);
 bool IsSimilarTitle(const String& blockText, const String& title);
@@ -232,6 +249,7 @@ class Tchm2word : public Tchm {
   void ChangeCSS();
   // Shared blocks and pages outside the contents.
   void RemoveSame();
+  TRemovedBlocks RemovedBlocks;  // what RemoveSame took away
   void NonTocFileToToc();
   // Numbering.
   void GetChapterNumber();

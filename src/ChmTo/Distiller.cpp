@@ -28,6 +28,11 @@ int FindOpenElement(const THtmlTags& tags, int from, const String& name) {
   return -1;
 }
 
+// Letters and digits, and every character beyond ASCII (the scripts of other languages).
+bool IsWordChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
+}
+
 }  // namespace
 
 // ---- Downward block scanner ----------------------------------------------------------------
@@ -95,6 +100,8 @@ int TChmTopicFile::SearchDown() {
           if (!Text.empty()) {
             // Report the block; i stays on this '>' and TagAll keeps the tag for the next call.
             FindText = true;
+            const int from = std::max(SamePointL, 1);
+            Skeleton = NavigationSkeleton(std::u16string_view(Body).substr(size_t(from - 1), size_t(i - from + 1)));
             return 0;
           }
         }
@@ -168,6 +175,9 @@ int TChmTopicFile::SearchUp() {
             if (startTag) rTagAll.clear();
             store();
             Text = block;
+            const int to = std::min(SamePointH, int(Body.size()) + 1);
+            Skeleton = to > i ? NavigationSkeleton(std::u16string_view(Body).substr(size_t(i - 1), size_t(to - i)))
+                              : String();
             return 0;  // i stays on this '<'
           }
           SamePointH = i;
@@ -189,6 +199,60 @@ int TChmTopicFile::SearchUp() {
   }
   store();
   return 0;
+}
+
+// ---- Navigation blocks -----------------------------------------------------------------------
+
+String NavigationSkeleton(std::u16string_view markup) {
+  constexpr int kMaxWords = 4;  // "Back to the contents", "Retrieved from"
+  String skeleton, text;
+  int links = 0, depth = 0, words = 0;
+  auto flushText = [&] {
+    const String t = BlockText(text);
+    text.clear();
+    if (t.empty()) return;
+    bool inWord = false;
+    for (char16_t c : t) {
+      const bool wordChar = IsWordChar(c) && c != 0xA0;
+      if (wordChar && !inWord) ++words;
+      inWord = wordChar;
+    }
+    skeleton += u'"' + t + u'"';
+  };
+  size_t k = 0;
+  while (k < markup.size()) {
+    const char16_t c = markup[k];
+    if (c != u'<') {
+      if (depth == 0) text += c;
+      ++k;
+      continue;
+    }
+    const size_t end = markup.find(u'>', k);
+    if (end == std::u16string_view::npos) break;
+    const String tag(markup.substr(k, end - k + 1));
+    k = end + 1;
+    size_t n = 1;
+    while (n < tag.size() && !IsSpaceChar(tag[n]) && tag[n] != u'>') ++n;
+    const String name = LowerAscii(tag.substr(1, n - 1));
+    if (name.empty() || name[0] == u'!') continue;  // comments and declarations
+    if (depth == 0) flushText();
+    if (name == u"a") {
+      ++links;
+      ++depth;
+      skeleton += u"<a>";
+    } else if (name == u"/a") {
+      if (depth > 0) --depth;
+      skeleton += u"</a>";
+    } else if (depth == 0) {
+      skeleton += u'<' + name;
+      const String cls = GetAttributeValue(tag, u"class");
+      if (!cls.empty()) skeleton += u'.' + cls;
+      skeleton += u'>';
+    }
+  }
+  flushText();
+  if (links == 0 || words > kMaxWords) return String();
+  return skeleton;
 }
 
 // ---- Content extraction --------------------------------------------------------------------

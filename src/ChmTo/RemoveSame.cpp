@@ -20,10 +20,28 @@ bool MayBeSimilar(const String& a, const String& b) {
   return (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) <= 50;
 }
 
+// Two pages' current blocks match: the same text, or the same navigation skeleton with other
+// link targets and texts.
+enum class BlockMatch { None, Text, Navigation };
+BlockMatch Match(const TChmTopicFile& a, const TChmTopicFile& b) {
+  if (MayBeSimilar(a.Text, b.Text) && IsSimilarText(a.Text, b.Text)) return BlockMatch::Text;
+  if (!a.Skeleton.empty() && a.Skeleton == b.Skeleton) return BlockMatch::Navigation;
+  return BlockMatch::None;
+}
+
 // One phase of the shared-block search: while page j's current block is shared by at least
-// `threshold` other contents pages, every page holding that block moves past it.
+// `threshold` other contents pages, every page holding that block moves past it. removed
+// counts the blocks each rule took away.
 template <typename Step>
-void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int threshold, Step step) {
+void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int threshold, TRemovedBlocks& removed,
+                        Step step) {
+  auto mayMatch = [](const TChmTopicFile& a, const TChmTopicFile& b) {
+    return MayBeSimilar(a.Text, b.Text) || (!a.Skeleton.empty() && a.Skeleton == b.Skeleton);
+  };
+  auto take = [&](TChmTopicFile& p, BlockMatch m) {
+    ++(m == BlockMatch::Text ? removed.Shared : removed.Navigation);
+    step(p);
+  };
   int j = 0;
   while (j < pages.Count()) {
     TChmTopicFile* pj = pages.Items(j);
@@ -31,22 +49,26 @@ void RemoveCommonBlocks(TChmTopicFileList& pages, int contentsPages, int thresho
     // reached, or as soon as the pages left could no longer reach it.
     int candidates = 0;
     for (int c = 0; c < contentsPages; ++c)
-      if (c != j && MayBeSimilar(pj->Text, pages.Items(c)->Text)) ++candidates;
+      if (c != j && mayMatch(*pj, *pages.Items(c))) ++candidates;
     int shared = 0;
     for (int c = 0; c < contentsPages && shared < threshold && shared + candidates >= threshold; ++c) {
-      if (c == j || !MayBeSimilar(pj->Text, pages.Items(c)->Text)) continue;
+      if (c == j || !mayMatch(*pj, *pages.Items(c))) continue;
       --candidates;
-      if (IsSimilarText(pj->Text, pages.Items(c)->Text)) ++shared;
+      if (Match(*pj, *pages.Items(c)) != BlockMatch::None) ++shared;
     }
     if (shared < threshold) {
       ++j;
       continue;
     }
+    BlockMatch own = BlockMatch::Navigation;
     for (int l = 0; l < pages.Count(); ++l) {
       TChmTopicFile* pl = pages.Items(l);
-      if (l != j && MayBeSimilar(pj->Text, pl->Text) && IsSimilarText(pj->Text, pl->Text)) step(*pl);
+      if (l == j) continue;
+      const BlockMatch m = Match(*pj, *pl);
+      if (m == BlockMatch::Text) own = BlockMatch::Text;
+      if (m != BlockMatch::None) take(*pl, m);
     }
-    step(*pj);
+    take(*pj, own);
   }
 }
 
@@ -105,6 +127,7 @@ void DropSharedTitleAffixes(const TStringList<TTitleList>& entries) {
 
 void Tchm2word::RemoveSame() {
   TopicList.Clear();
+  RemovedBlocks = TRemovedBlocks{};
   for (int k = 0; k < Files.Count(); ++k) {
     const TTitleList* entry = Files.Objects(k);
     TopicList.Add(std::make_unique<TChmTopicFile>(Files[k], entry ? entry->Topic : String(), this));
@@ -168,7 +191,7 @@ void Tchm2word::RemoveSame() {
       p->i = p->h;
       p->SearchUp();
     }
-    RemoveCommonBlocks(TopicList, N, T, [](TChmTopicFile& p) { p.SearchUp(); });
+    RemoveCommonBlocks(TopicList, N, T, RemovedBlocks, [](TChmTopicFile& p) { p.SearchUp(); });
 
     for (int k = 0; k < TopicList.Count(); ++k) {
       TChmTopicFile* p = TopicList.Items(k);
@@ -182,7 +205,7 @@ void Tchm2word::RemoveSame() {
       p->i = 1;
       p->SearchDown();
     }
-    RemoveCommonBlocks(TopicList, N, T, [](TChmTopicFile& p) { p.SearchDown(); });
+    RemoveCommonBlocks(TopicList, N, T, RemovedBlocks, [](TChmTopicFile& p) { p.SearchDown(); });
 
     // Pages that open with their own caption lose that block.
     int titled = 0;
@@ -192,10 +215,11 @@ void Tchm2word::RemoveSame() {
       for (int k = 0; k < TopicList.Count(); ++k) {
         TChmTopicFile* p = TopicList.Items(k);
         if (p->IsTitle(p->Text)) p->TitleFound = true;
+        if (!p->Text.empty()) ++RemovedBlocks.Captions;
         p->Title3 = p->Text;
         p->SearchDown();
       }
-      RemoveCommonBlocks(TopicList, N, T, [](TChmTopicFile& p) { p.SearchDown(); });
+      RemoveCommonBlocks(TopicList, N, T, RemovedBlocks, [](TChmTopicFile& p) { p.SearchDown(); });
     }
   }
 

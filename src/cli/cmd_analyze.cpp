@@ -145,6 +145,9 @@ int RunAnalyze(const std::vector<std::string>& args) {
   }
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   if (rc != kExitOk) return rc;
+  const TRemovedBlocks& removed = conv.RemovedBlocks;
+  std::fprintf(stderr, "Blocks removed: %d shared, %d navigation, %d opening captions\n", removed.Shared,
+               removed.Navigation, removed.Captions);
   if (json)
     PrintJson(conv.List);
   else

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ChmTo/ChmTo.h"
@@ -136,4 +137,23 @@ TEST(AnalysisOfHelpFiles, APageNamedAgainLinksToWhereItIsPrinted) {
 
   Analyzed full("mend-repeats", true);
   EXPECT_EQ(ToUtf8(full.conv.List.Items(3)->Url), "widget.htm");
+}
+
+TEST(AnalysisOfHelpFiles, NavigationNamingTheNeighboursGoesTheTopicStays) {
+  Analyzed a("mend-navigation");
+  for (const auto& [page, own, neighbour] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"p0.htm", "belt carries the parts", ">Switch</a>"},
+           {"p2.htm", "lamp lights when the count is full", ">Motor</a>"},
+           {"p4.htm", "switch starts and stops", ">Counter</a>"}}) {
+    const std::string text = a.Page(page);
+    EXPECT_TRUE(Has(text, own)) << text;
+    EXPECT_TRUE(Has(text, "See the page on the")) << text;  // a link in a sentence is content
+    EXPECT_FALSE(Has(text, neighbour)) << text;             // the previous/next bar
+    EXPECT_FALSE(Has(text, ">Up</a>")) << text;
+    EXPECT_FALSE(Has(text, "Retrieved from")) << text;
+    EXPECT_FALSE(Has(text, "oldid")) << text;
+  }
+  // Per page: the "Up" cell and the footer read alike; the cells naming the neighbours do not.
+  EXPECT_EQ(a.conv.RemovedBlocks.Shared, 10);
+  EXPECT_EQ(a.conv.RemovedBlocks.Navigation, 10);
 }
