@@ -70,7 +70,12 @@ class Tchm {
   String chmFile;
   String FileName;
   int AttachedKeywords = 0;  // index keywords the index reader attached to entries
-  std::vector<String> IndexPages;  // the pages the index points to, as written, in index order
+  // The pages the index points to, as written, in index order, each with its keyword.
+  struct TIndexPage {
+    String Url;
+    String Keyword;
+  };
+  std::vector<TIndexPage> IndexPages;
 
   // Reads title, default topic and language from the help file's system records.
   void LoadFromCHM(const String& ChmFile);
@@ -224,6 +229,9 @@ class Tchm2word : public Tchm {
   // entry gets one line linking to the first place the page is printed.
   bool FullRepeats = false;
   TStringList<TTitleList> NonTocicFiles{true, false, true};
+  // Pages only the index reaches, by full path (lower case): the keyword names such a page
+  // when it has no title of its own.
+  std::unordered_map<String, String> IndexOnlyPages;
   TStringList<> CSSFiles{true, false, true};
   TChmTopicFileList TopicList;
 

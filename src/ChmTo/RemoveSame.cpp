@@ -4,6 +4,7 @@
 // that only links reach join the contents under one caption, or stay out.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ChmTo/ChmTo.h"
 #include "ChmTo/LinkPaths.h"
@@ -93,12 +94,12 @@ bool IsSiteAffix(const String& affix) {
   return affix.find_first_of(u"-|:\u2013\u2014\u00B7") != String::npos;
 }
 
-void DropSharedTitleAffixes(const TStringList<TTitleList>& entries) {
-  if (entries.Count() < 2) return;
-  const String& first = entries.Objects(0)->Topic;
+void DropSharedTitleAffixes(const std::vector<TTitleList*>& entries) {
+  if (entries.size() < 2) return;
+  const String& first = entries[0]->Topic;
   size_t prefix = first.size(), suffix = first.size();
-  for (int k = 1; k < entries.Count(); ++k) {
-    const String& t = entries.Objects(k)->Topic;
+  for (size_t k = 1; k < entries.size(); ++k) {
+    const String& t = entries[k]->Topic;
     size_t p = 0;
     while (p < prefix && p < t.size() && t[p] == first[p]) ++p;
     prefix = p;
@@ -111,13 +112,13 @@ void DropSharedTitleAffixes(const TStringList<TTitleList>& entries) {
   while (suffix > 0 && first[first.size() - suffix] != u' ') --suffix;
   const String pre = first.substr(0, prefix), post = first.substr(first.size() - suffix);
   const bool dropPre = IsSiteAffix(pre), dropPost = IsSiteAffix(post);
-  for (int k = 0; k < entries.Count(); ++k) {
-    const String& t = entries.Objects(k)->Topic;
+  for (const TTitleList* e : entries) {
+    const String& t = e->Topic;
     const size_t from = dropPre ? prefix : 0, to = t.size() - (dropPost ? suffix : 0);
     if (to <= from || TrimWhitespace(t.substr(from, to - from)).empty()) return;  // a title would vanish
   }
-  for (int k = 0; k < entries.Count(); ++k) {
-    String& t = entries.Objects(k)->Topic;
+  for (TTitleList* e : entries) {
+    String& t = e->Topic;
     const size_t from = dropPre ? prefix : 0, to = t.size() - (dropPost ? suffix : 0);
     t = TrimWhitespace(t.substr(from, to - from));
   }
@@ -250,19 +251,26 @@ void Tchm2word::NonTocFileToToc() {
   caption->Status = 2;
   List.Add(std::move(caption));
 
+  std::vector<TTitleList*> titled;  // entries named by their page's title element
   for (int k = 0; k < NonTocicFiles.Count(); ++k) {
     const String& path = NonTocicFiles[k];
     auto entry = std::make_unique<TTitleList>();
     // The title element is markup: its character references are decoded like any heading's.
     entry->Topic = TrimWhitespace(DecodeEntities(GetHtmlTitle(LoadTextFile(path, String()))));
+    const bool hasTitle = !entry->Topic.empty();
+    // Without a title: the keyword of a page only the index reaches, else the page's first block.
+    if (entry->Topic.empty())
+      if (const auto it = IndexOnlyPages.find(LowerAscii(path)); it != IndexOnlyPages.end()) entry->Topic = it->second;
     if (entry->Topic.empty())
       if (const TChmTopicFile* page = TopicList.GetItemByFilename(path)) entry->Topic = page->Title3;
     entry->Level = 1;
     entry->Url = RelativeToRoot(path, rootFolder);
     entry->Status = 0;
-    NonTocicFiles.SetObject(k, List.Add(std::move(entry)));
+    TTitleList* added = List.Add(std::move(entry));
+    NonTocicFiles.SetObject(k, added);
+    if (hasTitle) titled.push_back(added);
   }
-  DropSharedTitleAffixes(NonTocicFiles);
+  DropSharedTitleAffixes(titled);
 }
 
 }  // namespace qm

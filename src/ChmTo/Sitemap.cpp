@@ -192,7 +192,7 @@ void Tchm::LoadIndex(const String& hhk) {
     const String keyword = path + lastKeyword;
     for (size_t k = 1; k < tags.size(); ++k) {
       if (!Contains(tags[k].Text, u"name=\"Local\"")) continue;
-      IndexPages.push_back(Unescape20(tags[k].Value));
+      IndexPages.push_back({Unescape20(tags[k].Value), tags.front().Value});
       auto it = byUrl.find(LowerAscii(Unescape20(tags[k].Value)));
       if (it == byUrl.end()) continue;  // a page outside the contents
       for (TTitleList* e : it->second) {

@@ -122,14 +122,16 @@ void Tchm2word::FillFileList() {
 
   // Pages only the index points to (a glossary) join the pages that links reach, when those
   // are appended, together with what they link to.
+  IndexOnlyPages.clear();
   if (Discard) return;
-  for (const String& url : IndexPages) {
+  for (const auto& [url, keyword] : IndexPages) {
     if (StartsWithLowerAscii(url, u"http://") || StartsWithLowerAscii(url, u"https://")) continue;
     const String page = link::NormalizeFullPath(
         rootFolder + SplitUrlAnchor(UrlToPath(ProcessDecompiledUrl(url, rootFolder))).FileName);
     if (!IsHtmlExt(LinkExtension(page)) || !link::IsBelow(page, rootFolder) || !FileExists(page)) continue;
     if (Files.IndexOf(page) >= 0 || NonTocicFiles.IndexOf(page) >= 0) continue;
     NonTocicFiles.Add(page);
+    IndexOnlyPages.emplace(LowerAscii(page), keyword);
     GetLinkPages(page);
   }
 }

@@ -89,9 +89,9 @@ TEST(AnalysisOfHelpFiles, ReadsLinksAsBrowsersDoAndHintsOnlyInText) {
 TEST(AnalysisOfHelpFiles, AppendsPagesOnlyTheIndexReachesUnderTheirOwnTitles) {
   Analyzed a("mend-append");
   // Reached by a link, by the index alone, by a link of that page; the site's name every title
-  // repeats is dropped.
-  EXPECT_EQ(a.Topics(), (std::vector<std::string>{"Start", "Addenda", "Alpha", "Glossary",
-                                                  "Terms of trade"}));
+  // repeats is dropped; a page without a title takes its index keyword.
+  EXPECT_EQ(a.Topics(), (std::vector<std::string>{"Start", "Addenda", "Alpha", "Glossary", "Terms of trade",
+                                                  "units"}));
   EXPECT_TRUE(Has(a.Page("glossary.htm"), "href=\"#Bookmark4\">terms</a>(see 2.3)")) << a.Page("glossary.htm");
 }
 
@@ -148,7 +148,7 @@ TEST(AnalysisOfHelpFiles, NavigationNamingTheNeighboursGoesTheTopicStays) {
     const std::string text = a.Page(page);
     EXPECT_TRUE(Has(text, own)) << text;
     EXPECT_TRUE(Has(text, "See the page on the")) << text;  // a link in a sentence is content
-    EXPECT_FALSE(Has(text, neighbour)) << text;             // the previous/next bar
+    EXPECT_FALSE(Has(text, neighbour)) << text;             // the previous/next bar below
     EXPECT_FALSE(Has(text, ">Up</a>")) << text;
     EXPECT_FALSE(Has(text, "Retrieved from")) << text;
     EXPECT_FALSE(Has(text, "oldid")) << text;
