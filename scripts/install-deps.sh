@@ -2,11 +2,14 @@
 # Installs what Quillmere needs to build and test on Debian (LibreOffice opens every test
 # document; the fonts make its pages measure like Word's). With --tools it also installs what
 # comparing documents by eye takes: ImageMagick for contact sheets, Chromium for the pages as a
-# browser shows them. Idempotent: packages already present are skipped.
+# browser shows them. The translation tools build the catalogues of the window and the command
+# line; desktop-file-utils and dpkg-dev check the desktop entry and build the Debian package.
+# Idempotent: packages already present are skipped.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       libmspack-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev
-      qt6-base-dev libgtest-dev libgmock-dev fp-utils libxml2-utils python3
+      qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n
+      desktop-file-utils dpkg-dev libgtest-dev libgmock-dev fp-utils libxml2-utils python3
       libreoffice-writer-nogui poppler-utils xvfb xauth
       fonts-dejavu-core fonts-noto-cjk fonts-liberation2)
 if [ "${1:-}" = "--tools" ]; then pkgs+=(imagemagick chromium); fi

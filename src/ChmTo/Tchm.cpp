@@ -17,6 +17,7 @@
 #include "platform/ChmArchive.h"
 #include "platform/Files.h"
 #include "platform/Host.h"
+#include "platform/Tr.h"
 
 namespace qm {
 
@@ -33,12 +34,15 @@ class InputFile {
  public:
   explicit InputFile(const String& path) : shown_(ToNativePath(path).string()) {
     fd_ = ::open(shown_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error("Cannot open " + shown_ + ": " + std::strerror(errno));
+    if (fd_ < 0)
+      throw std::runtime_error(
+          ToUtf8(Arg(Tr("Files", "Cannot open %1: %2"), {FromUtf8(shown_), FromUtf8(std::strerror(errno))})));
     struct stat st;
     if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
       const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
       ::close(fd_);
-      throw std::runtime_error("Cannot open " + shown_ + ": " + std::strerror(e));
+      throw std::runtime_error(
+          ToUtf8(Arg(Tr("Files", "Cannot open %1: %2"), {FromUtf8(shown_), FromUtf8(std::strerror(e))})));
     }
     size_ = st.st_size;
   }
@@ -56,7 +60,8 @@ class InputFile {
       ssize_t k = ::pread(fd_, buf + done, n - done, off_t(pos) + off_t(done));
       if (k < 0) {
         if (errno == EINTR) continue;
-        throw std::runtime_error("Cannot read " + shown_ + ": " + std::strerror(errno));
+        throw std::runtime_error(ToUtf8(
+            Arg(Tr("Files", "Cannot read %1: %2"), {FromUtf8(shown_), FromUtf8(std::strerror(errno))})));
       }
       if (k == 0) break;
       done += size_t(k);
@@ -78,7 +83,9 @@ class InputFile {
   int S16(std::int64_t pos) const { return int(std::int16_t(std::uint16_t(U16(pos)))); }
 
   [[noreturn]] void Damaged() const {
-    throw std::runtime_error(shown_ + ": damaged system information (a record runs past the end of the file)");
+    throw std::runtime_error(
+        ToUtf8(Arg(Tr("Files", "%1: damaged system information (a record runs past the end of the file)"),
+                   {FromUtf8(shown_)})));
   }
 
  private:
@@ -214,7 +221,7 @@ void Tchm::decompile() {
   std::error_code ec;
   fs::create_directories(ToNativePath(root), ec);
   if (!DirectoryExists(root)) {
-    UserHost().ShowError(u"Cannot create " + rootFolder);
+    UserHost().ShowError(Arg(Tr("Files", "Cannot create %1"), {rootFolder}));
   } else {
     // The help file is read from a working copy under a plain name inside the work folder.
     const String copy = root + u"_$$.chm";
@@ -224,7 +231,8 @@ void Tchm::decompile() {
       fs::copy_file(source, work, fs::copy_options::overwrite_existing, ec);
       if (ec) {
         fs::remove(work, ec);
-        throw std::runtime_error("Cannot copy " + source.string() + " into the work folder: " + ec.message());
+        throw std::runtime_error(ToUtf8(Arg(Tr("Files", "Cannot copy %1 into the work folder: %2"),
+                                            {FromUtf8(source.string()), FromUtf8(ec.message())})));
       }
     }
     struct RemoveCopy {

@@ -17,18 +17,21 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Host.h"
+#include "platform/Tr.h"
 
 namespace qm {
 namespace {
 
-std::string Quoted(const String& fileName) { return "\"" + ToUtf8(fileName) + "\""; }
-
 Bytes ReadAllBytes(const String& fileName) {
   const auto path = ToNativePath(fileName);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file " + Quoted(fileName) + ". " + std::strerror(errno));
+  if (!in)
+    throw std::runtime_error(
+        ToUtf8(Arg(Tr("Files", "Cannot open file \"%1\". %2"), {fileName, FromUtf8(std::strerror(errno))})));
   Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("Cannot read file " + Quoted(fileName) + ". " + std::strerror(errno));
+  if (in.bad())
+    throw std::runtime_error(
+        ToUtf8(Arg(Tr("Files", "Cannot read file \"%1\". %2"), {fileName, FromUtf8(std::strerror(errno))})));
   return data;
 }
 
@@ -60,7 +63,9 @@ void WriteBytes(const Bytes& data, const String& fileName) {
   // system flush the old blocks on close, which costs milliseconds per page on a large help file.
   const auto path = ToNativePath(fileName);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::runtime_error("Cannot create file " + Quoted(fileName) + ". " + std::strerror(errno));
+  if (fd < 0)
+    throw std::runtime_error(ToUtf8(
+        Arg(Tr("Files", "Cannot create file \"%1\". %2"), {fileName, FromUtf8(std::strerror(errno))})));
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -68,12 +73,14 @@ void WriteBytes(const Bytes& data, const String& fileName) {
     if (n <= 0) {
       int err = errno;
       ::close(fd);
-      throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(err));
+      throw std::runtime_error(
+          ToUtf8(Arg(Tr("Files", "Cannot write file \"%1\". %2"), {fileName, FromUtf8(std::strerror(err))})));
     }
     done += size_t(n);
   }
   if (::ftruncate(fd, off_t(data.size())) != 0 || ::close(fd) != 0)
-    throw std::runtime_error("Cannot write file " + Quoted(fileName) + ". " + std::strerror(errno));
+    throw std::runtime_error(
+        ToUtf8(Arg(Tr("Files", "Cannot write file \"%1\". %2"), {fileName, FromUtf8(std::strerror(errno))})));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/TempFiles.h"
+#include "platform/Tr.h"
 
 namespace qm {
 
@@ -134,17 +135,20 @@ fs::path Office::Run(const fs::path& docx, const std::string& filter, const std:
         "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
         "--convert-to", extension + ":" + filter, "--outdir", outDir.string(), docx.string()};
     last = RunHidden(args, o);
-    if (last.Cancelled) throw OfficeError("LibreOffice was stopped: the conversion was cancelled.");
+    if (last.Cancelled)
+      throw OfficeError(ToUtf8(Tr("Job", "LibreOffice was stopped: the conversion was cancelled.")));
     if (last.TimedOut)
-      throw OfficeError("LibreOffice did not finish within " + std::to_string(bound.count() / 1000) +
-                        " s and was stopped.");
+      throw OfficeError(ToUtf8(Arg(Tr("Job", "LibreOffice did not finish within %1 s and was stopped."),
+                                   {FromUtf8(std::to_string(bound.count() / 1000))})));
     if (last.ExitCode == kRestartRequested) return CallOutcome::RetryLater;
     return CallOutcome::Done;
   });
   if (last.ExitCode != 0)
-    throw OfficeError("LibreOffice failed (exit status " + std::to_string(last.ExitCode) + "): " + Tail(last.Output));
+    throw OfficeError(ToUtf8(Arg(Tr("Job", "LibreOffice failed (exit status %1): %2"),
+                                 {FromUtf8(std::to_string(last.ExitCode)), FromUtf8(Tail(last.Output))})));
   if (!fs::is_regular_file(made, ec) || fs::file_size(made, ec) == 0)
-    throw OfficeError("LibreOffice could not convert the document: " + Tail(last.Output));
+    throw OfficeError(ToUtf8(
+        Arg(Tr("Job", "LibreOffice could not convert the document: %1"), {FromUtf8(Tail(last.Output))})));
   return made;
 }
 

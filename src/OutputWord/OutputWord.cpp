@@ -7,8 +7,14 @@
 #include "OutputWord/Office.h"
 #include "platform/Files.h"
 #include "platform/TempFiles.h"
+#include "platform/Tr.h"
 
 namespace qm {
+
+String DefaultTOCCaption() { return Tr("Defaults", "Contents"); }
+String DefaultHintFormat() { return Tr("Defaults", "see [Title No.]"); }
+String DefaultAddenda() { return Tr("Defaults", "Addenda"); }
+String DefaultIndexCaption() { return Tr("Defaults", "Index"); }
 
 TOutputWord::TOutputWord(IJobHost& host) : host_(host) {}
 
@@ -79,10 +85,10 @@ void TOutputWord::Execute() {
         });
     RunWordStages(*conv);
   } catch (const EUserCancel&) {
-    r_.info = u"Failed.";
+    r_.info = Tr("Job", "Failed.");
     cancelled_ = true;
   } catch (const std::exception& e) {
-    r_.info = u"Failed.";
+    r_.info = Tr("Job", "Failed.");
     r_.ErrorMsg = FromUtf8(e.what());
     failure_ = r_.ErrorMsg;
   }
@@ -97,10 +103,10 @@ void TOutputWord::Execute() {
   Report();
 
   if (done_) {
-    Report(u"Opening the document...");
+    Report(Tr("Job", "Opening the document..."));
     Report(100);
     if (OpenResult) host_.OpenDocument(savedFile_);
-    r_.info = u"确定";
+    r_.info = Tr("Job", "Done.");
   } else {
     Report();
   }

@@ -57,6 +57,14 @@ bool NeedsOffice(const String& outputFile);
 // The one line a job without the office process fails with.
 std::string NeedsOfficeMessage(const std::filesystem::path& out);
 
+// The default texts of the options, in the user's language: the caption of the table of
+// contents, the hint after a link to another topic, the heading of appended pages, the caption
+// of the index.
+String DefaultTOCCaption();
+String DefaultHintFormat();
+String DefaultAddenda();
+String DefaultIndexCaption();
+
 class TOutputWord {
  public:
   explicit TOutputWord(IJobHost& host);

@@ -13,6 +13,7 @@
 #include "Word/PageNumbers.h"
 #include "Word/Word.h"
 #include "platform/Files.h"
+#include "platform/Tr.h"
 
 namespace qm {
 
@@ -38,14 +39,14 @@ class WordStages {
   WordStages(TOutputWord& job, Tchm2word& conv) : job_(job), conv_(conv) {}
 
   void Run() {
-    job_.Report(u"Launching Word...");
+    job_.Report(Tr("Job", "Launching Word..."));
     Application app;
     // Pages read their style sheets and pictures from the work folder and from nowhere else.
     app.webPageRoot = conv_.rootFolder;
-    job_.Report(u"Word launched.");
+    job_.Report(Tr("Job", "Word launched."));
     major_ = MajorVersion(app.Version());
 
-    job_.Report(u"Creating document...");
+    job_.Report(Tr("Job", "Creating document..."));
     Document& doc = app.Documents().Add();
     // Pictures are stored only from the work folder; the title is the document's property too.
     doc.Data().fileRoot = conv_.rootFolder;
@@ -55,16 +56,16 @@ class WordStages {
     if (job_.Toc) Contents(doc);
     Topics(app, doc);
     if (job_.Index && !index_.empty()) {
-      job_.Report(u"Creating index...");
+      job_.Report(Tr("Job", "Creating index..."));
       AppendIndex(doc.Data(), job_.IndexCaption, index_);
     }
     Pictures(doc);
     HeaderAndFooter(doc);
-    job_.Report(95, u"Updating TOC...");
+    job_.Report(95, Tr("Job", "Updating TOC..."));
     const bool toc = job_.Toc && doc.TablesOfContents().Count() > 0;
     if (toc) doc.TablesOfContents().Item(1).Update();
     if ((toc || !index_.empty()) && job_.PageNumbers) PageNumbers(doc);
-    job_.Report(98, u"保存文档...");
+    job_.Report(98, Tr("Job", "Saving the document..."));
     Save(doc);
     doc.Close(wdDoNotSaveChanges);
     app.Quit(wdDoNotSaveChanges);
@@ -96,7 +97,7 @@ class WordStages {
   }
 
   void Cover() {
-    job_.Report(u"Creating cover...");
+    job_.Report(Tr("Job", "Creating cover..."));
     Range& r = *range_;
     r.SetStyle(wdStyleNormal);
     for (int k = 0; k < 6; ++k) r.InsertParagraphAfter();
@@ -115,7 +116,7 @@ class WordStages {
   }
 
   void Contents(Document& doc) {
-    job_.Report(u"Creating TOC...");
+    job_.Report(Tr("Job", "Creating TOC..."));
     Range& r = *range_;
     r.Collapse(wdCollapseEnd);
     r.InsertAfter(job_.TOCCaption);
@@ -146,7 +147,7 @@ class WordStages {
       TTitleList* e = conv_.List.Items(n);
       job_.Check();
       job_.Report(20 + R(n * 60.0 / count),
-                  u"Processing (" + Num(n + 1) + u" of " + Num(count) + u") " + e->Url + u"...");
+                  Arg(Tr("Job", "Processing (%1 of %2) %3..."), {Num(n + 1), Num(count), e->Url}));
       Topic(app, doc, *e, n);
     }
   }
@@ -246,7 +247,7 @@ class WordStages {
   // ---- Pictures, header and footer ----
 
   void Pictures(Document& doc) {
-    job_.Report(80, u"Resizing inline Shapes...");
+    job_.Report(80, Tr("Job", "Resizing inline Shapes..."));
     const int nI = doc.InlineShapes().Count();
     const int nS = doc.Shapes().Count();
     const int total = nI + nS;
@@ -254,7 +255,7 @@ class WordStages {
     auto report = [&](int k) {
       job_.Check();
       job_.Report(80 + R(k * 10.0 / total),
-                  u"Resizing inline Shapes (" + Num(k) + u" of " + Num(total) + u")...");
+                  Arg(Tr("Job", "Resizing inline Shapes (%1 of %2)..."), {Num(k), Num(total)}));
     };
     for (int i = 1; i <= nI; ++i) {
       report(i);
@@ -293,7 +294,7 @@ class WordStages {
   }
 
   void HeaderAndFooter(Document& doc) {
-    job_.Report(90, u"Header and footer...");
+    job_.Report(90, Tr("Job", "Header and footer..."));
     const int startSection = job_.Cover ? 2 : 1;
     if (doc.Sections().Count() < startSection) return;  // nothing after the cover
     if (job_.Footer) {
@@ -360,9 +361,11 @@ class WordStages {
   void PageNumbers(Document& doc) {
     const auto program = Office::Find();
     if (!program) {
-      job_.notices_.push_back(u"The table of contents and the index get their page numbers when the document is opened in Word "
-                              u"(to have them filled in here, install LibreOffice: package " +
-                              FromUtf8(Office::kPackage) + u").");
+      job_.notices_.push_back(Arg(Tr("Job",
+                                     "The table of contents and the index get their page numbers when the "
+                                     "document is opened in Word (to have them filled in here, install "
+                                     "LibreOffice: package %1)."),
+                                  {FromUtf8(Office::kPackage)}));
       return;
     }
     // Page numbers start again at 1 on the first section after the cover when there is a
@@ -384,13 +387,14 @@ class WordStages {
     }
     if (restart) RemoveBookmark(doc.Data(), kPageOne);
     std::map<std::string, int> pages;
-    job_.Report(u"Laying out pages for the contents' page numbers (LibreOffice)...");
+    job_.Report(Tr("Job", "Laying out pages for the contents' page numbers (LibreOffice)..."));
     try {
       Office office(*program, Cancelled());
       pages = office.BookmarkPages(layout);
     } catch (const OfficeError& e) {
       job_.Check();
-      job_.notices_.push_back(u"The table of contents and the index have no page numbers: " + FromUtf8(e.what()));
+      job_.notices_.push_back(Arg(Tr("Job", "The table of contents and the index have no page numbers: %1"),
+                                  {FromUtf8(e.what())}));
       return;
     }
     std::error_code ec;
@@ -399,7 +403,9 @@ class WordStages {
     if (restart) {
       auto it = pages.find(DestinationName(ToUtf8(kPageOne)));
       if (it == pages.end()) {
-        job_.notices_.push_back(u"The table of contents and the index have no page numbers: the layout did not report them.");
+        job_.notices_.push_back(
+            Tr("Job",
+               "The table of contents and the index have no page numbers: the layout did not report them."));
         return;
       }
       offset = it->second - 1;
@@ -423,17 +429,24 @@ class WordStages {
     std::error_code ec;
     if (native.has_parent_path()) {
       std::filesystem::create_directories(native.parent_path(), ec);
-      if (ec) throw std::runtime_error("Cannot create the folder " + native.parent_path().string() + ": " + ec.message());
+      if (ec)
+        throw std::runtime_error(
+            ToUtf8(Arg(Tr("Job", "Cannot create the folder %1: %2"),
+                       {FromUtf8(native.parent_path().string()), FromUtf8(ec.message())})));
     }
     abort_ = false;
     while (IsFileLocked(out)) {
-      String msg = u"\"" + FromUtf8(native.string()) + u" access denied! It probably has been opened. Please close it and retry.";
+      String msg =
+          Arg(Tr("Job", "\"%1 access denied! It probably has been opened. Please close it and retry."),
+              {FromUtf8(native.string())});
       if (!job_.host_.AskDeniedFile(msg)) {
         abort_ = true;
         break;
       }
     }
-    if (abort_) throw std::runtime_error("The document was not saved: " + native.string() + " is in use.");
+    if (abort_)
+      throw std::runtime_error(
+          ToUtf8(Arg(Tr("Job", "The document was not saved: %1 is in use."), {FromUtf8(native.string())})));
     // Written beside the target and renamed over it only when complete and not cancelled, so
     // that a failure or a cancel leaves what was there before untouched.
     const auto partial = native.parent_path() / ("." + native.filename().string() + ".partial");
@@ -479,8 +492,8 @@ class WordStages {
 void TOutputWord::RunWordStages(Tchm2word& conv) { WordStages(*this, conv).Run(); }
 
 std::string NeedsOfficeMessage(const std::filesystem::path& out) {
-  return "Saving as " + out.extension().string() + " needs LibreOffice, which is not installed (package " +
-         Office::kPackage + ").";
+  return ToUtf8(Arg(Tr("Job", "Saving as %1 needs LibreOffice, which is not installed (package %2)."),
+                    {FromUtf8(out.extension().string()), FromUtf8(Office::kPackage)}));
 }
 
 }  // namespace qm

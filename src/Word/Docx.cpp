@@ -13,6 +13,7 @@
 
 #include "Word/ImageInfo.h"
 #include "platform/Files.h"
+#include "platform/Tr.h"
 
 namespace qm::word {
 
@@ -858,10 +859,15 @@ Bytes BuildDocx(const DocumentData& doc) {
 void WriteDocx(const DocumentData& doc, const std::filesystem::path& file) {
   Bytes data = BuildDocx(doc);
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  if (!f) throw std::runtime_error("Cannot write the document \"" + file.string() + "\": the file cannot be created.");
+  if (!f)
+    throw std::runtime_error(
+        ToUtf8(Arg(Tr("Files", "Cannot write the document \"%1\": the file cannot be created."),
+                   {FromUtf8(file.string())})));
   f.write(data.data(), std::streamsize(data.size()));
   f.close();
-  if (!f) throw std::runtime_error("Cannot write the document \"" + file.string() + "\": writing failed.");
+  if (!f)
+    throw std::runtime_error(ToUtf8(
+        Arg(Tr("Files", "Cannot write the document \"%1\": writing failed."), {FromUtf8(file.string())})));
 }
 
 }  // namespace qm::word

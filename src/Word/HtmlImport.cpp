@@ -12,6 +12,7 @@
 #include "Word/ImageInfo.h"
 #include "Word/Word.h"
 #include "platform/Files.h"
+#include "platform/Tr.h"
 
 namespace qm::word {
 
@@ -412,7 +413,7 @@ void Importer::Import(const String& page) {
   std::string utf8 = ToUtf8(page);
   source_ = utf8;
   GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
-  if (!out || !out->root) throw WordError("The page could not be parsed.");
+  if (!out || !out->root) throw WordError(ToUtf8(Tr("Files", "The page could not be parsed.")));
   struct Free {
     GumboOutput* o;
     ~Free() { gumbo_destroy_output(&kGumboDefaultOptions, o); }
@@ -1067,12 +1068,14 @@ void ImportHtmlText(const String& html, const String& fileName, DocumentData& do
 }
 
 void ImportHtmlFile(const String& fileName, DocumentData& doc, const HtmlImportOptions& options) {
-  if (!FileExists(fileName)) throw WordError("This file could not be found.\n(" + ToUtf8(fileName) + ")");
+  if (!FileExists(fileName))
+    throw WordError(ToUtf8(Arg(Tr("Files", "This file could not be found.\n(%1)"), {fileName})));
   String text;
   try {
     text = ReadTextFile(fileName, String());
   } catch (const std::exception& e) {
-    throw WordError(std::string("Word experienced an error trying to open the file.\n") + e.what());
+    throw WordError(ToUtf8(
+        Arg(Tr("Files", "Word experienced an error trying to open the file.\n%1"), {FromUtf8(e.what())})));
   }
   ImportHtmlText(text, fileName, doc, options);
 }

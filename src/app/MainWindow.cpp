@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -77,12 +81,14 @@ TfrmMain::TfrmMain(SettingsOpener opener, QWidget* parent) : QMainWindow(parent)
   // FormCreate
   setWindowTitle(AppTitle + QLatin1Char(' ') + AppVersion);
   openFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  cbLanguage->addItem(QStringLiteral("[自动]"));
+  cbLanguage->addItem(tr("[Automatic]"));
   const TLanguages& langs = LanguageTable();
   for (int i = 0; i < langs.GetCount(); ++i) cbLanguage->addItem(QString::fromStdU16String(langs.GetItem(i).Name));
   cbLanguage->setCurrentIndex(0);
   cbPaperSizeChange(cbPaperSize->currentIndex());
   ApplyEnableRules();
+  HelpFile = FindHelpFile();
+  setAcceptDrops(true);
   LoadSettings();
 
   // Fixed size (minimise and close only), centred on the screen.
@@ -112,23 +118,23 @@ void TfrmMain::BuildControls() {
   cbLanguage = new QComboBox(central);
   for (QPushButton* b : {Button7, Button1}) b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
   edtSourceFile->setMinimumWidth(420);
-  top->addWidget(new QLabel(QStringLiteral("CHM 文件:"), central), 0, 0);
+  top->addWidget(new QLabel(tr("Help file:"), central), 0, 0);
   top->addWidget(edtSourceFile, 0, 1);
   top->addWidget(Button7, 0, 2);
-  top->addWidget(new QLabel(QStringLiteral("Word 文档:"), central), 1, 0);
+  top->addWidget(new QLabel(tr("Word document:"), central), 1, 0);
   top->addWidget(edtPDF, 1, 1);
   top->addWidget(Button1, 1, 2);
-  top->addWidget(new QLabel(QStringLiteral("文档标题:"), central), 2, 0);
+  top->addWidget(new QLabel(tr("Document title:"), central), 2, 0);
   top->addWidget(edtTitle, 2, 1, 1, 2);
-  top->addWidget(new QLabel(QStringLiteral("语言:"), central), 3, 0);
+  top->addWidget(new QLabel(tr("Language:"), central), 3, 0);
   top->addWidget(cbLanguage, 3, 1, 1, 2);
 
   // Page set-up: paper and margins.
-  auto* gbPage = new QGroupBox(QStringLiteral("页面设置"), central);
+  auto* gbPage = new QGroupBox(tr("Page setup"), central);
   auto* gPage = new QGridLayout(gbPage);
   cbPaperSize = new QComboBox(gbPage);
-  cbPaperSize->addItems({QStringLiteral("信件"), QStringLiteral("小报"), QStringLiteral("法律"), QStringLiteral("A3"),
-                         QStringLiteral("A4"), QStringLiteral("B5"), QStringLiteral("自定义大小...")});
+  cbPaperSize->addItems({tr("Letter"), tr("Tabloid"), tr("Legal"), QStringLiteral("A3"), QStringLiteral("A4"),
+                         QStringLiteral("B5"), tr("Custom size...")});
   cbPaperSize->setCurrentIndex(4);
   seWidth = SpinEdit(gbPage, 0, 9999);
   seHeight = SpinEdit(gbPage, 0, 9999);
@@ -136,33 +142,33 @@ void TfrmMain::BuildControls() {
   seBottom = SpinEdit(gbPage, 0, 999);
   seLeft = SpinEdit(gbPage, 0, 999);
   seRight = SpinEdit(gbPage, 0, 999);
-  gPage->addWidget(new QLabel(QStringLiteral("纸张大小:"), gbPage), 0, 0);
+  gPage->addWidget(new QLabel(tr("Paper size:"), gbPage), 0, 0);
   gPage->addWidget(cbPaperSize, 0, 1, 1, 3);
-  gPage->addWidget(new QLabel(QStringLiteral("宽度:"), gbPage), 1, 0);
+  gPage->addWidget(new QLabel(tr("Width:"), gbPage), 1, 0);
   gPage->addWidget(seWidth, 1, 1);
-  gPage->addWidget(new QLabel(QStringLiteral("高度:"), gbPage), 1, 2);
+  gPage->addWidget(new QLabel(tr("Height:"), gbPage), 1, 2);
   gPage->addWidget(seHeight, 1, 3);
-  gPage->addWidget(new QLabel(QStringLiteral("边距 (mm):"), gbPage), 2, 0, 1, 4);
-  gPage->addWidget(new QLabel(QStringLiteral("顶部:"), gbPage), 3, 0);
+  gPage->addWidget(new QLabel(tr("Margins (mm):"), gbPage), 2, 0, 1, 4);
+  gPage->addWidget(new QLabel(tr("Top:"), gbPage), 3, 0);
   gPage->addWidget(seTop, 3, 1);
-  gPage->addWidget(new QLabel(QStringLiteral("底部:"), gbPage), 3, 2);
+  gPage->addWidget(new QLabel(tr("Bottom:"), gbPage), 3, 2);
   gPage->addWidget(seBottom, 3, 3);
-  gPage->addWidget(new QLabel(QStringLiteral("左:"), gbPage), 4, 0);
+  gPage->addWidget(new QLabel(tr("Left:"), gbPage), 4, 0);
   gPage->addWidget(seLeft, 4, 1);
-  gPage->addWidget(new QLabel(QStringLiteral("右:"), gbPage), 4, 2);
+  gPage->addWidget(new QLabel(tr("Right:"), gbPage), 4, 2);
   gPage->addWidget(seRight, 4, 3);
   gPage->setRowStretch(5, 1);
 
   // Elements: cover, header, footer, table of contents.
-  auto* gbElements = new QGroupBox(QStringLiteral("元素"), central);
+  auto* gbElements = new QGroupBox(tr("Elements"), central);
   auto* gEl = new QGridLayout(gbElements);
-  cbCover = new QCheckBox(QStringLiteral("覆盖"), gbElements);
-  cbHeader = new QCheckBox(QStringLiteral("标头"), gbElements);
-  cbFooter = new QCheckBox(QStringLiteral("页脚"), gbElements);
-  cbTOC = new QCheckBox(QStringLiteral("内容表格"), gbElements);
-  lblShowLevel = new QLabel(QStringLiteral("显示级别:"), gbElements);
+  cbCover = new QCheckBox(tr("Cover"), gbElements);
+  cbHeader = new QCheckBox(tr("Header"), gbElements);
+  cbFooter = new QCheckBox(tr("Footer"), gbElements);
+  cbTOC = new QCheckBox(tr("Table of contents"), gbElements);
+  lblShowLevel = new QLabel(tr("Levels shown:"), gbElements);
   seShowLevel = SpinEdit(gbElements, 1, 9);
-  lblTableOfContents = new QLabel(QStringLiteral("标题:"), gbElements);
+  lblTableOfContents = new QLabel(tr("Caption:"), gbElements);
   edtTableOfContents = new QLineEdit(gbElements);
   gEl->addWidget(cbCover, 0, 0, 1, 2);
   gEl->addWidget(cbHeader, 1, 0, 1, 2);
@@ -175,30 +181,30 @@ void TfrmMain::BuildControls() {
   gEl->setRowStretch(6, 1);
 
   // Enhancements: numbers, hints, page breaks.
-  auto* gbEnh = new QGroupBox(QStringLiteral("增强"), central);
+  auto* gbEnh = new QGroupBox(tr("Enhancements"), central);
   auto* gEnh = new QGridLayout(gbEnh);
-  cbTitleNumber = new QCheckBox(QStringLiteral("添加标题编号"), gbEnh);
-  cbHint = new QCheckBox(QStringLiteral("添加提示后超链接"), gbEnh);
-  lblHintFormat = new QLabel(QStringLiteral("提示格式:"), gbEnh);
+  cbTitleNumber = new QCheckBox(tr("Add title numbers"), gbEnh);
+  cbHint = new QCheckBox(tr("Add hints after hyperlinks"), gbEnh);
+  lblHintFormat = new QLabel(tr("Hint format:"), gbEnh);
   edtHintFormat = new QLineEdit(gbEnh);
   cbStartNewPage = new QComboBox(gbEnh);
-  cbStartNewPage->addItems({QStringLiteral("连续"), QStringLiteral("用于第一级主题"), QStringLiteral("用于每个题目")});
+  cbStartNewPage->addItems({tr("Continuous"), tr("For first-level topics"), tr("For every topic")});
   gEnh->addWidget(cbTitleNumber, 0, 0, 1, 2);
   gEnh->addWidget(cbHint, 1, 0, 1, 2);
   gEnh->addWidget(lblHintFormat, 2, 0);
   gEnh->addWidget(edtHintFormat, 2, 1);
-  gEnh->addWidget(new QLabel(QStringLiteral("开始新页面:"), gbEnh), 3, 0);
+  gEnh->addWidget(new QLabel(tr("Start new page:"), gbEnh), 3, 0);
   gEnh->addWidget(cbStartNewPage, 3, 1);
   gEnh->setRowStretch(4, 1);
 
   // Pages the contents do not list.
-  auto* gbToc = new QGroupBox(QStringLiteral("TOC 题目"), central);
+  auto* gbToc = new QGroupBox(tr("Pages outside the contents"), central);
   auto* gToc = new QGridLayout(gbToc);
-  rbDiscard = new QRadioButton(QStringLiteral("丢弃"), gbToc);
-  rbIntergrate = new QRadioButton(QStringLiteral("融入"), gbToc);
+  rbDiscard = new QRadioButton(tr("Discard"), gbToc);
+  rbIntergrate = new QRadioButton(tr("Integrate"), gbToc);
   rbIntergrate->setChecked(true);
-  lblAddenda = new QLabel(QStringLiteral("标题:"), gbToc);
-  edtAddenda = new QLineEdit(QStringLiteral("附录"), gbToc);
+  lblAddenda = new QLabel(tr("Heading:"), gbToc);
+  edtAddenda = new QLineEdit(tr("Appendix"), gbToc);
   gToc->addWidget(rbDiscard, 0, 0);
   gToc->addWidget(rbIntergrate, 0, 1);
   gToc->addWidget(lblAddenda, 1, 0);
@@ -209,18 +215,18 @@ void TfrmMain::BuildControls() {
   gbPdf = new QGroupBox(QStringLiteral("PDF"), central);
   auto* gPdf = new QVBoxLayout(gbPdf);
   cbPanes = new QComboBox(gbPdf);
-  cbPanes->addItems({QStringLiteral("仅页面"), QStringLiteral("书签和页面"), QStringLiteral("缩略图和页面")});
+  cbPanes->addItems({tr("Pages only"), tr("Bookmarks and pages"), tr("Thumbnails and pages")});
   cbMagnification = new QComboBox(gbPdf);
-  cbMagnification->addItems({QStringLiteral("默认"), QStringLiteral("适合窗口"), QStringLiteral("适合宽度"),
-                             QStringLiteral("适合可见"), QStringLiteral("缩放系数(100%)")});
+  cbMagnification->addItems(
+      {tr("Default"), tr("Fit window"), tr("Fit width"), tr("Fit visible"), tr("Zoom (100%)")});
   cbPageLayout = new QComboBox(gbPdf);
-  cbPageLayout->addItems({QStringLiteral("默认"), QStringLiteral("单页"), QStringLiteral("连续"), QStringLiteral("连续面对")});
+  cbPageLayout->addItems({tr("Default"), tr("Single page"), tr("Continuous"), tr("Continuous facing")});
   gPdf->addWidget(cbPanes);
   gPdf->addWidget(cbMagnification);
   gPdf->addWidget(cbPageLayout);
   gbPdf->hide();
 
-  btnConvert = new QPushButton(QStringLiteral("转换"), central);
+  btnConvert = new QPushButton(tr("Convert"), central);
   btnConvert->setDefault(true);
   btnConvert->setMinimumWidth(100);
 
@@ -264,14 +270,14 @@ void TfrmMain::BuildControls() {
 }
 
 void TfrmMain::BuildMenus() {
-  QMenu* project = menuBar()->addMenu(QStringLiteral("项目(&P)"));
-  Loaddefaultsetting1 = project->addAction(QStringLiteral("载入原始设置"));
+  QMenu* project = menuBar()->addMenu(tr("&Project"));
+  Loaddefaultsetting1 = project->addAction(tr("Load the initial settings"));
   project->addSeparator();
-  Exit1 = project->addAction(QStringLiteral("退出"));
-  QMenu* about = menuBar()->addMenu(QStringLiteral("关于(&A)"));
-  Help1 = about->addAction(QStringLiteral("帮助"));
+  Exit1 = project->addAction(tr("E&xit"));
+  QMenu* about = menuBar()->addMenu(tr("&About"));
+  Help1 = about->addAction(tr("&Help"));
   about->addSeparator();
-  About2 = about->addAction(QStringLiteral("关于"));
+  About2 = about->addAction(tr("About"));
   connect(Loaddefaultsetting1, &QAction::triggered, this, &TfrmMain::Loaddefaultsetting1Click);
   connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
   connect(Help1, &QAction::triggered, this, &TfrmMain::Help1Click);
@@ -281,16 +287,15 @@ void TfrmMain::BuildMenus() {
 // ---- Handlers ---------------------------------------------------------------------------
 
 void TfrmMain::Button7Click() {
-  const QString chosen =
-      QFileDialog::getOpenFileName(this, QString(), openFolder_, QStringLiteral("CHM 文件 (*.chm)"));
+  const QString chosen = QFileDialog::getOpenFileName(this, QString(), openFolder_, tr("Help files (*.chm)"));
   if (chosen.isEmpty()) return;
   edtSourceFile->setText(QDir::toNativeSeparators(chosen));
   openFolder_ = QFileInfo(chosen).absolutePath();
 }
 
 void TfrmMain::Button1Click() {
-  const QString docx = QStringLiteral("Word 文档 (*.docx)");
-  const QString doc = QStringLiteral("Word 97-2003 文档 (*.doc)");
+  const QString docx = tr("Word documents (*.docx)");
+  const QString doc = tr("Word 97-2003 documents (*.doc)");
   QFileDialog dlg(this);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
@@ -420,6 +425,7 @@ void TfrmMain::FillJob(TOutputWord& job) const {
   job.StartNewPage = cbStartNewPage->currentIndex();
   job.Discard = rbDiscard->isChecked();
   job.Addenda = Str(edtAddenda->text());
+  job.IndexCaption = DefaultIndexCaption();  // no control of its own: the running language's
 }
 
 void TfrmMain::btnConvertClick() {
@@ -429,9 +435,9 @@ void TfrmMain::btnConvertClick() {
   const QString output = edtPDF->text().trimmed();
   if (!IsWordInstalled(output)) {
     QMessageBox::critical(this, windowTitle(),
-                          QStringLiteral("LibreOffice has not been installed (Debian package libreoffice-writer-nogui), "
-                                         "so a .doc, .odt or .pdf document cannot be written. Unable to continue.\n"
-                                         "Choose a .docx name, or install LibreOffice."),
+                          tr("LibreOffice has not been installed (Debian package libreoffice-writer-nogui), "
+                             "so a .doc, .odt or .pdf document cannot be written. Unable to continue.\n"
+                             "Choose a .docx name, or install LibreOffice."),
                           QMessageBox::Ok);
     return;
   }
@@ -482,18 +488,66 @@ void TfrmMain::Loaddefaultsetting1Click() {
   LoadSettings();
 }
 
+QString FindHelpFile() {
+  const QDir bin(QCoreApplication::applicationDirPath());
+  for (const QString& p :
+       {bin.filePath(HelpFileName), bin.filePath(QStringLiteral("../share/quillmere/") + HelpFileName)})
+    if (QFileInfo(p).isFile()) return QDir::cleanPath(p);
+  return {};
+}
+
+QString HelpViewerFor(const QString& desktopDefault) {
+  // The desktop's choice, unless it is this program (which offers itself for .chm files to
+  // convert them, not to read them).
+  if (!desktopDefault.isEmpty() && !desktopDefault.startsWith(QLatin1String("quillmere")))
+    return QStringLiteral("xdg-open");
+  for (const char* viewer : {"xchm", "kchmviewer"})
+    if (!QStandardPaths::findExecutable(QLatin1String(viewer)).isEmpty()) return QLatin1String(viewer);
+  return {};
+}
+
 void TfrmMain::Help1Click() {
-  const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(HelpFileName);
-  if (!QFileInfo(help).isFile()) {
+  if (HelpFile.isEmpty() || !QFileInfo(HelpFile).isFile()) {
     QMessageBox::information(this, windowTitle(),
-                             QStringLiteral("The help file %1 is not in the program's folder.").arg(QDir::toNativeSeparators(help)),
+                             tr("The help file %1 is not installed with the program.").arg(HelpFileName),
                              QMessageBox::Ok);
     return;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+  QString desktopDefault;
+  QProcess query;
+  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                           QStringLiteral("application/vnd.ms-htmlhelp")});
+  if (query.waitForFinished(3000))
+    desktopDefault = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+  const QString viewer = HelpViewerFor(desktopDefault);
+  if (viewer.isEmpty() || !QProcess::startDetached(viewer, {HelpFile}))
     QMessageBox::information(this, windowTitle(),
-                             QStringLiteral("No program is set to open help files (%1).").arg(QDir::toNativeSeparators(help)),
+                             tr("No program to read help files is installed. Install the package xchm "
+                                "(sudo apt install xchm) and choose Help again.\nThe help file is %1.")
+                                 .arg(QDir::toNativeSeparators(HelpFile)),
                              QMessageBox::Ok);
+}
+
+QString DroppedHelpFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    const QString path = url.toLocalFile();
+    if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("chm"), Qt::CaseInsensitive) == 0 &&
+        QFileInfo(path).isFile())
+      return path;
+  }
+  return {};
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
+  if (!DroppedHelpFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* e) {
+  const QString path = DroppedHelpFile(e->mimeData());
+  if (path.isEmpty()) return;
+  edtSourceFile->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  e->acceptProposedAction();
 }
 
 void TfrmMain::About2Click() {
@@ -631,10 +685,10 @@ void TfrmMain::SaveSettings() {
 // ---- About box --------------------------------------------------------------------------
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("关于"));
+  setWindowTitle(tr("About"));
   auto* v = new QVBoxLayout(this);
   auto* name = new QLabel(QStringLiteral("<b>%1</b> %2").arg(AppTitle.toHtmlEscaped(), AppVersion.toHtmlEscaped()), this);
-  auto* notice = new QLabel(AppNotice, this);
+  auto* notice = new QLabel(tr(AppNotice), this);
   notice->setWordWrap(true);
   const auto link = [this](const QString& url, const QString& shown) {
     auto* l = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), shown.toHtmlEscaped()), this);
@@ -644,17 +698,13 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   };
   QString support = AppSupport;
   if (support.startsWith(QLatin1String("mailto:"))) support = support.mid(7);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   v->addWidget(name);
   v->addWidget(notice);
   v->addWidget(link(AppHomePage, AppHomePage));
   v->addWidget(link(AppSupport, support));
-  auto* h = new QHBoxLayout;
-  h->addStretch(1);
-  h->addWidget(ok);
-  v->addLayout(h);
+  v->addWidget(buttons);
   setMinimumWidth(380);
   setFixedSize(sizeHint().expandedTo(minimumSize()));
 }

@@ -14,6 +14,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -33,6 +34,16 @@ inline constexpr int kCustomPaperIndex = 6;
 // Whether the document can be written for this output path: .docx always; any other name is
 // a Word 97-2003 .doc, which needs LibreOffice.
 bool IsWordInstalled(const QString& outputPath);
+
+// The program's own help file: beside the program (build tree) or in its share folder
+// (installed); empty when there is none.
+QString FindHelpFile();
+// The program that opens the help file: "xdg-open" when the desktop's default for help files
+// (desktopDefault, a .desktop name) is another program, else an installed viewer; empty when
+// there is none.
+QString HelpViewerFor(const QString& desktopDefault);
+// The first local .chm file among dropped data; empty when there is none.
+QString DroppedHelpFile(const QMimeData* data);
 
 class TfrmMain final : public QMainWindow {
   Q_OBJECT
@@ -89,6 +100,8 @@ class TfrmMain final : public QMainWindow {
   TfrmProgress* Progress = nullptr;
   // Whether a saved document is handed to the desktop to open (off for unattended runs).
   bool OpenDocuments = true;
+  // The help file the Help menu opens (FindHelpFile at creation).
+  QString HelpFile;
 
   // ---- Handlers ----
   void Button7Click();
@@ -119,6 +132,11 @@ class TfrmMain final : public QMainWindow {
   QVariant ControlValue(const QString& name) const;
   // Whether the last conversion saved its document.
   bool LastConversionDone() const { return lastDone_; }
+
+ protected:
+  // A .chm dropped on the window becomes the help file.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  signals:
   // Right before the progress dialog of a conversion is shown.

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -12,22 +13,19 @@
 
 #include "app/GuiHost.h"
 #include "platform/Files.h"
+#include "platform/Tr.h"
 
 namespace qm::app {
-namespace {
-const QString kCancelCaption = QStringLiteral("取消");
-const QString kCloseCaption = QStringLiteral("Close");
-}  // namespace
 
 TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
   setWindowTitle(owner ? owner->windowTitle() : QString());
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-  Label1 = new QLabel(QStringLiteral("同时，请不要用系统剪贴板。"), this);
-  QPalette red = Label1->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
-  Label1->setPalette(red);
+  Label1 = new QLabel(this);
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->setMinimumWidth(1);
+  Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lbInfo = new QLabel(QStringLiteral(" "), this);
   lbInfo->setTextFormat(Qt::PlainText);
   // A long page path must not widen the dialog.
@@ -36,10 +34,10 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
   Gauge1 = new QProgressBar(this);
   Gauge1->setRange(0, 100);
   Gauge1->setValue(0);
-  btnCancel = new QPushButton(kCancelCaption, this);
+  btnCancel = new QPushButton(tr("Cancel"), this);
   btnCancel->setDefault(true);
   btnCancel->setAutoDefault(true);
-  lbSkipped = new QLabel(QStringLiteral("以下页面未能转换:"), this);
+  lbSkipped = new QLabel(tr("These pages could not be converted:"), this);
   lstSkipped = new QListWidget(this);
   lbSkipped->hide();
   lstSkipped->hide();
@@ -55,11 +53,29 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
   h->addWidget(btnCancel);
   v->addLayout(h);
   setFixedSize(581, 133);
+  ShowOutput(QString());
 
   connect(btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
 }
 
 TfrmProgress::~TfrmProgress() = default;
+
+void TfrmProgress::ShowOutput(const QString& path) {
+  outputPath_ = path;
+  SetOutputLine(path.isEmpty() ? tr("The document is being written.")
+                               : tr("The document is being written to %1").arg(path),
+                true);
+}
+
+void TfrmProgress::SetOutputLine(const QString& line, bool red) {
+  QPalette p = palette();
+  if (red) p.setColor(QPalette::WindowText, Qt::red);
+  Label1->setPalette(p);
+  // The whole path when it fits, else its middle left out: the dialog keeps its size.
+  const int room = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+  Label1->setText(Label1->fontMetrics().elidedText(line, Qt::ElideMiddle, room));
+  Label1->setToolTip(outputPath_);
+}
 
 void TfrmProgress::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -69,20 +85,21 @@ void TfrmProgress::showEvent(QShowEvent* e) {
 void TfrmProgress::FormShow() {
   started_ = true;
   if (!OutputWord) return;
+  ShowOutput(QString::fromStdU16String(ToNativePath(OutputFileName(OutputWord->pdf)).u16string()));
   OutputWord->OpenResult = OpenDocuments;
   try {
     OutputWord->Start();
   } catch (const std::exception& ex) {
     // The thread could not be started: nothing runs, so the dialog can only be closed.
     ended_ = true;
-    lbInfo->setText(QStringLiteral("Failed."));
-    btnCancel->setText(kCloseCaption);
+    lbInfo->setText(QString::fromStdU16String(Tr("Job", "Failed.")));
+    btnCancel->setText(tr("Close"));
     QMessageBox::critical(this, windowTitle(), QString::fromUtf8(ex.what()), QMessageBox::Ok);
   }
 }
 
 void TfrmProgress::btnCancelClick() {
-  if (btnCancel->text() != kCancelCaption || ended_ || !OutputWord || !started_) {
+  if (ended_ || !OutputWord || !started_) {
     accept();
     return;
   }
@@ -118,7 +135,12 @@ void TfrmProgress::ShowReport(const JobReport& r) {
   const bool endsNow = r.OK && !ended_;
   if (r.OK) {
     ended_ = true;
-    btnCancel->setText(kCloseCaption);
+    // The line now says what became of the document.
+    if (OutputWord && OutputWord->Done())
+      SetOutputLine(tr("The document was written to %1").arg(outputPath_), false);
+    else if (OutputWord)
+      SetOutputLine(tr("No document was written."), true);
+    btnCancel->setText(tr("Close"));
     btnCancel->setEnabled(true);
     ShowSkipped();
   }
@@ -156,7 +178,7 @@ void TfrmProgress::OpenDocument(const String& file) {
   RunOn(this, [&] {
     const QString path = QString::fromStdU16String(ToNativePath(file).u16string());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-      QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot open %1: no program is set to open it.").arg(path),
+      QMessageBox::warning(this, windowTitle(), tr("Cannot open %1: no program is set to open it.").arg(path),
                            QMessageBox::Ok);
   });
 }

@@ -44,6 +44,11 @@ class TfrmProgress final : public QDialog, public IJobHost {
 
   void btnCancelClick();
 
+  // The red line: where the document is being written (empty: not known yet); once the job
+  // has ended, where it was written, or that none was.
+  void ShowOutput(const QString& path);
+  const QString& OutputPath() const { return outputPath_; }
+
  signals:
   // Emitted on the GUI thread after each report has been shown, while the job waits.
   void progressUpdated(const QString& info, int position);
@@ -58,11 +63,13 @@ class TfrmProgress final : public QDialog, public IJobHost {
   void FormShow();
   void ShowReport(const JobReport& r);
   void ShowSkipped();
+  void SetOutputLine(const QString& line, bool red);
 
   bool started_ = false;
   bool ended_ = false;
   bool cancelling_ = false;
   QStringList skipped_;
+  QString outputPath_;
 };
 
 }  // namespace qm::app

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "OutputWord/OutputWord.h"
 #include "app/basicinfo.h"
 
 namespace qm::app {
@@ -42,7 +43,11 @@ bool IsNumberType(const QVariant& v) {
 std::unique_ptr<ISettingsKey> OpenUserSettings() { return std::make_unique<QtSettingsKey>(); }
 
 const std::vector<SettingDefault>& DefaultSettings() {
-  static const std::vector<SettingDefault> table = {
+  // The texts come from the catalogue of the language running now, so they are built anew on
+  // each call (GUI thread only; a reference stays good until the next call).
+  const auto text = [](String s) { return QVariant(QString::fromStdU16String(s)); };
+  static std::vector<SettingDefault> table;
+  table = {
       {"PaperSize", SettingKind::Integer, 4},
       {"Height", SettingKind::Integer, 0},
       {"Width", SettingKind::Integer, 0},
@@ -55,16 +60,16 @@ const std::vector<SettingDefault>& DefaultSettings() {
       {"Footer", SettingKind::Boolean, true},
       {"Toc", SettingKind::Boolean, true},
       {"ShowLevel", SettingKind::Integer, 3},
-      {"TOCCaption", SettingKind::Text, QStringLiteral("目录")},
+      {"TOCCaption", SettingKind::Text, text(DefaultTOCCaption())},
       {"Panes", SettingKind::Integer, 1},
       {"Magnification", SettingKind::Integer, 4},
       {"PageLayout", SettingKind::Integer, 0},
       {"TitleNumber", SettingKind::Boolean, true},
       {"AddHint", SettingKind::Boolean, true},
-      {"HintFormat", SettingKind::Text, QStringLiteral("查看 [标题编号]")},
+      {"HintFormat", SettingKind::Text, text(DefaultHintFormat())},
       {"StartNewPage", SettingKind::Integer, 0},
       {"Discard", SettingKind::Boolean, false},
-      {"Addenda", SettingKind::Text, QStringLiteral("Addenda")},
+      {"Addenda", SettingKind::Text, text(DefaultAddenda())},
   };
   return table;
 }

@@ -8,8 +8,9 @@ namespace qm::app {
 extern const QString AppTitle;
 // Version text shown after AppTitle.
 extern const QString AppVersion;
-// About box: the maker's notice line, the home page and the support address.
-extern const QString AppNotice;
+// About box: the maker's notice line (its English source text, shown through the catalogue),
+// the home page and the support address.
+extern const char* const AppNotice;
 extern const QString AppHomePage;
 extern const QString AppSupport;
 // Where the settings live: organisation and application of QSettings (on Windows the key

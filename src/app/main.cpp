@@ -1,5 +1,6 @@
 // quillmere-gui [HELP.chm] [--convert OUT] [--screenshot FILE]
-// The desktop window. A help file named on the command line fills the source field.
+// The desktop window, in the user's language. A help file named on the command line fills the
+// source field.
 // --convert presses Convert with OUT as the output, closes the progress dialog when the job
 // has ended and quits (exit 0 when the document was saved, 1 otherwise); the document is not
 // opened. --screenshot saves a picture of the window once shown (and, with --convert, of the
@@ -19,6 +20,8 @@
 #include "app/MainWindow.h"
 #include "app/Progress.h"
 #include "app/basicinfo.h"
+#include "i18n/Catalogue.h"
+#include "platform/Tr.h"
 
 namespace {
 
@@ -30,7 +33,9 @@ QString ProgressShotName(const QString& file) {
 
 bool Save(QWidget* w, const QString& file) {
   const bool ok = w->grab().save(file);
-  if (!ok) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+  if (!ok)
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QCoreApplication::translate("main", "cannot write %1").arg(file)));
   return ok;
 }
 
@@ -45,21 +50,27 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(qm::app::SettingsOrganisation);
   QApplication::setApplicationName(qm::app::SettingsApplication);
   QApplication::setApplicationVersion(qm::app::AppVersion);
+  QApplication::setDesktopFileName(QStringLiteral("quillmere"));
+  qm::i18n::InstallLanguage(qm::UserLanguage());
 
   QCommandLineParser cl;
-  cl.setApplicationDescription(QStringLiteral("Turns a compiled HTML Help file into a Word document."));
+  cl.setApplicationDescription(
+      QCoreApplication::translate("main", "Turns a compiled HTML Help file into a Word document."));
   cl.addHelpOption();
   cl.addVersionOption();
-  cl.addPositionalArgument(QStringLiteral("HELP.chm"), QStringLiteral("help file to put in the source field"));
-  QCommandLineOption convert(QStringLiteral("convert"), QStringLiteral("convert unattended to OUT, then quit"),
+  cl.addPositionalArgument(QStringLiteral("HELP.chm"),
+                           QCoreApplication::translate("main", "help file to put in the source field"));
+  QCommandLineOption convert(QStringLiteral("convert"),
+                             QCoreApplication::translate("main", "convert unattended to OUT, then quit"),
                              QStringLiteral("OUT"));
-  QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("save a picture of the window to FILE"),
+  QCommandLineOption shot(QStringLiteral("screenshot"),
+                          QCoreApplication::translate("main", "save a picture of the window to FILE"),
                           QStringLiteral("FILE"));
   cl.addOption(convert);
   cl.addOption(shot);
   cl.process(app);
   if (cl.positionalArguments().size() > 1) {
-    std::fprintf(stderr, "one help file at most\n");
+    std::fprintf(stderr, "%s\n", qPrintable(QCoreApplication::translate("main", "one help file at most")));
     return 2;
   }
 
@@ -90,7 +101,9 @@ int main(int argc, char** argv) {
   QTimer::singleShot(300, &w, [&] {
     if (!shotFile.isEmpty()) Save(&w, shotFile);
     if (!w.btnConvert->isEnabled()) {
-      std::fprintf(stderr, "nothing to convert: name a help file and an output\n");
+      std::fprintf(stderr, "%s\n",
+                   qPrintable(QCoreApplication::translate(
+                       "main", "nothing to convert: name a help file and an output")));
       QApplication::exit(2);
       return;
     }

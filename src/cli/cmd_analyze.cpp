@@ -10,6 +10,7 @@
 
 #include "ChmTo/Analysis.h"
 #include "ChmTo/ChmTo.h"
+#include "OutputWord/OutputWord.h"
 #include "cli/Commands.h"
 #include "platform/Files.h"
 #include "platform/TempFiles.h"
@@ -55,7 +56,7 @@ void PrintText(const TTitleLists& list) {
 // Copies the work folder for the user to look at; false (with a message) when that fails.
 bool KeepWork(const String& work, const fs::path& dir) {
   std::string error = CopyFolderInto(work, dir);
-  if (!error.empty()) PrintError("analyze: " + error);
+  if (!error.empty()) PrintError(Text("analyze: %1", {error}));
   return error.empty();
 }
 
@@ -68,25 +69,25 @@ int RunAnalyze(const std::vector<std::string>& args) {
       json = true;
     } else if (a == "--keep-work") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        PrintError(std::string("analyze: --keep-work needs a folder (usage: quillmere ") + kUsage + ")");
+        PrintError(Text("analyze: --keep-work needs a folder (usage: quillmere %1)", {kUsage}));
         return kExitUsage;
       }
       keep = args[++i];
     } else if (a == "--help" || a == "-h") {
-      std::printf("Usage: quillmere %s\n", kUsage);
+      std::printf("%s\n", Text("Usage: quillmere %1", {kUsage}).c_str());
       return kExitOk;
     } else if (a.size() > 1 && a[0] == '-') {
-      PrintError("analyze: unknown option '" + a + "' (usage: quillmere " + kUsage + ")");
+      PrintError(Text("analyze: unknown option '%1' (usage: quillmere %2)", {a, kUsage}));
       return kExitUsage;
     } else if (file.empty()) {
       file = a;
     } else {
-      PrintError(std::string("analyze: one help file at a time (usage: quillmere ") + kUsage + ")");
+      PrintError(Text("analyze: one help file at a time (usage: quillmere %1)", {kUsage}));
       return kExitUsage;
     }
   }
   if (file.empty()) {
-    PrintError(std::string("analyze: no help file given (usage: quillmere ") + kUsage + ")");
+    PrintError(Text("analyze: no help file given (usage: quillmere %1)", {kUsage}));
     return kExitUsage;
   }
   fs::path keepDir;
@@ -95,7 +96,7 @@ int RunAnalyze(const std::vector<std::string>& args) {
     // user already has there.
     keepDir = fs::absolute(keep);
     if (!IsNewOrEmptyFolder(keepDir)) {
-      PrintError("analyze: --keep-work: " + keepDir.string() + " exists and is not an empty folder");
+      PrintError(Text("analyze: --keep-work: %1 exists and is not an empty folder", {keepDir.string()}));
       return kExitUsage;
     }
   }
@@ -104,7 +105,7 @@ int RunAnalyze(const std::vector<std::string>& args) {
   std::error_code ec;
   const fs::path chm = fs::weakly_canonical(fs::absolute(file), ec);
   if (ec || !fs::is_regular_file(chm)) {
-    PrintError("analyze: no such help file: " + file);
+    PrintError(Text("analyze: no such help file: %1", {file}));
     return kExitFailed;
   }
 
@@ -122,9 +123,9 @@ int RunAnalyze(const std::vector<std::string>& args) {
           c.SourceChmFile = c.chmFile;
           // The settings' defaults, as a first conversion would use them.
           c.AddHint = true;
-          c.HintFormat = u"查看 [标题编号]";
+          c.HintFormat = DefaultHintFormat();
           c.Discard = false;
-          c.Addenda = u"Addenda";
+          c.Addenda = DefaultAddenda();
         },
         [&](int, const String& info) {
           if (g_interrupted) throw Cancelled();
@@ -133,10 +134,10 @@ int RunAnalyze(const std::vector<std::string>& args) {
         });
     if (g_interrupted) throw Cancelled();
   } catch (const Cancelled&) {
-    PrintError("analyze: cancelled");
+    PrintError(Text("analyze: cancelled"));
     rc = kExitCancelled;
   } catch (const std::exception& e) {
-    PrintError(std::string("analyze: ") + e.what());
+    PrintError(Text("analyze: %1", {e.what()}));
     rc = kExitFailed;
   }
   if (!work.empty()) {
@@ -156,8 +157,10 @@ int RunAnalyze(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kAnalyze{Command{"analyze", kUsage,
-                                        "runs the analysis of a conversion and prints the contents as it "
-                                        "leaves them (no document); --keep-work keeps the rewritten pages",
+                                        QM_TR_NOOP("qm::cli",
+                                                   "runs the analysis of a conversion and prints the "
+                                                   "contents as it leaves them (no document); "
+                                                   "--keep-work keeps the rewritten pages"),
                                         RunAnalyze}};
 
 }  // namespace

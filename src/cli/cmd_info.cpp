@@ -1,4 +1,5 @@
 // quillmere info: what a help file says about itself, and what its contents and index hold.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -41,13 +42,23 @@ void PrintJson(const Tchm& chm, bool toc) {
 
 void PrintText(const Tchm& chm, bool toc) {
   const String language = LanguageTable().GetNameById(chm.LangID);
-  std::printf("Title:            %s\n", ToUtf8(chm.Title).c_str());
-  std::printf("Default topic:    %s\n", ToUtf8(chm.DefaultPage).c_str());
-  std::printf("Language:         %s%s%s\n", ToUtf8(chm.LangID).c_str(), language.empty() ? "" : " ",
-              ToUtf8(language).c_str());
-  std::printf("Code page:        %d\n", chm.CodePage);
-  std::printf("Contents entries: %d\n", chm.List.Count());
-  std::printf("Index keywords:   %d\n", chm.AttachedKeywords);
+  // The labels are padded to one width in either language (a CJK character takes two columns).
+  const auto line = [](const std::string& label, const std::string& value) {
+    int columns = 0;
+    for (size_t i = 0; i < label.size(); ++i) {
+      const auto c = static_cast<unsigned char>(label[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      columns += c >= 0xE0 ? 2 : 1;
+    }
+    std::printf("%s%s %s\n", label.c_str(), std::string(size_t(std::max(0, 17 - columns)), ' ').c_str(),
+                value.c_str());
+  };
+  line(Text("Title:"), ToUtf8(chm.Title));
+  line(Text("Default topic:"), ToUtf8(chm.DefaultPage));
+  line(Text("Language:"), ToUtf8(chm.LangID) + (language.empty() ? "" : " ") + ToUtf8(language));
+  line(Text("Code page:"), std::to_string(chm.CodePage));
+  line(Text("Contents entries:"), std::to_string(chm.List.Count()));
+  line(Text("Index keywords:"), std::to_string(chm.AttachedKeywords));
   if (!toc) return;
   // One line per entry: level, status, the topic indented by its level, the page.
   std::printf("\nLevel\tStatus\tTopic\tUrl\n");
@@ -68,20 +79,20 @@ int RunInfo(const std::vector<std::string>& args) {
     } else if (a == "--toc") {
       toc = true;
     } else if (a == "--help" || a == "-h") {
-      std::printf("Usage: quillmere %s\n", kUsage);
+      std::printf("%s\n", Text("Usage: quillmere %1", {kUsage}).c_str());
       return kExitOk;
     } else if (a.size() > 1 && a[0] == '-') {
-      PrintError("info: unknown option '" + a + "' (usage: quillmere " + kUsage + ")");
+      PrintError(Text("info: unknown option '%1' (usage: quillmere %2)", {a, kUsage}));
       return kExitUsage;
     } else if (file.empty()) {
       file = a;
     } else {
-      PrintError("info: one help file at a time (usage: quillmere " + std::string(kUsage) + ")");
+      PrintError(Text("info: one help file at a time (usage: quillmere %1)", {kUsage}));
       return kExitUsage;
     }
   }
   if (file.empty()) {
-    PrintError(std::string("info: no help file given (usage: quillmere ") + kUsage + ")");
+    PrintError(Text("info: no help file given (usage: quillmere %1)", {kUsage}));
     return kExitUsage;
   }
 
@@ -107,8 +118,9 @@ int RunInfo(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kInfo{Command{"info", kUsage,
-                                     "shows a help file's title, default topic, language, code page, "
-                                     "and the size of its contents and index",
+                                     QM_TR_NOOP("qm::cli",
+                                                "shows a help file's title, default topic, language, "
+                                                "code page, and the size of its contents and index"),
                                      RunInfo}};
 
 }  // namespace

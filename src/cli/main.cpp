@@ -6,6 +6,10 @@
 
 #include "cli/Commands.h"
 #include "platform/Text.h"
+#include "platform/Tr.h"
+#ifdef QM_WITH_TRANSLATIONS
+#include "i18n/Catalogue.h"
+#endif
 
 #ifndef QM_VERSION
 #define QM_VERSION "0.0.0"
@@ -23,6 +27,12 @@ std::vector<Command>& Registry() {
 void RegisterCommand(const Command& c) { Registry().push_back(c); }
 const std::vector<Command>& Commands() { return Registry(); }
 void PrintError(const std::string& message) { std::fprintf(stderr, "quillmere: %s\n", message.c_str()); }
+
+std::string Text(const char* source, std::initializer_list<std::string> args) {
+  std::vector<String> wide;
+  for (const std::string& a : args) wide.push_back(FromUtf8(a));
+  return ToUtf8(Arg(Tr("qm::cli", source), std::vector<std::u16string_view>(wide.begin(), wide.end())));
+}
 
 std::string JsonString(const String& s) {
   std::string out = "\"";
@@ -53,25 +63,34 @@ std::string JsonString(const String& s) {
 namespace {
 
 void PrintHelp(FILE* out) {
-  std::fprintf(out,
-               "Usage: quillmere COMMAND [ARGS]\n"
-               "Turns a compiled HTML Help file (.chm) into one Word document.\n\n"
-               "Commands:\n");
+  std::fputs(qm::cli::Text("Usage: quillmere COMMAND [ARGS]\n"
+                           "Turns a compiled HTML Help file (.chm) into one Word document.\n\n"
+                           "Commands:\n")
+                 .c_str(),
+             out);
   // In the order a user meets them: look at a help file, look at its analysis, convert it.
   auto rank = [](const std::string& n) { return n == "info" ? 0 : n == "analyze" ? 1 : n == "convert" ? 2 : 3; };
   std::vector<qm::cli::Command> commands = qm::cli::Commands();
   std::stable_sort(commands.begin(), commands.end(),
                    [&](const auto& a, const auto& b) { return rank(a.name) < rank(b.name); });
-  for (const auto& c : commands) std::fprintf(out, "  quillmere %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
-  std::fprintf(out,
-               "\n  quillmere --help      this text\n"
-               "  quillmere --version   the program's version\n"
-               "\nRun 'quillmere COMMAND --help' for the options of one command.\n");
+  for (const auto& c : commands)
+    std::fprintf(out, "  quillmere %s\n      %s\n", qm::cli::Text(c.usage.c_str()).c_str(),
+                 qm::cli::Text(c.summary).c_str());
+  std::fputs(
+      qm::cli::Text("\n  quillmere --help      this text\n"
+                    "  quillmere --version   the program's version\n"
+                    "\nRun 'quillmere COMMAND --help' for the options of one command.\n"
+                    "Messages follow the locale (LANG, LC_MESSAGES); QUILLMERE_LANG=en or zh chooses.\n")
+          .c_str(),
+      out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef QM_WITH_TRANSLATIONS
+  qm::i18n::InstallLanguage(qm::UserLanguage());
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintHelp(stderr);
@@ -89,6 +108,6 @@ int main(int argc, char** argv) {
   for (const auto& c : qm::cli::Commands()) {
     if (c.name == first) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
   }
-  qm::cli::PrintError("unknown command '" + first + "' (see quillmere --help)");
+  qm::cli::PrintError(qm::cli::Text("unknown command '%1' (see quillmere --help)", {first}));
   return qm::cli::kExitUsage;
 }

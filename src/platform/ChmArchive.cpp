@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Tr.h"
+
 namespace qm {
 
 namespace fs = std::filesystem;
@@ -217,17 +219,24 @@ void SysCopy(void* src, void* dest, size_t bytes) { std::memmove(dest, src, byte
 std::string Describe(int err, int readErrno) {
   switch (err) {
     case MSPACK_ERR_OPEN:
-      return std::string("cannot be opened (") + std::strerror(readErrno ? readErrno : ENOENT) + ")";
+      return ToUtf8(Arg(Tr("Files", "cannot be opened (%1)"),
+                        {FromUtf8(std::strerror(readErrno ? readErrno : ENOENT))}));
     case MSPACK_ERR_READ:
     case MSPACK_ERR_SEEK:
-      if (readErrno) return std::string("cannot be read (") + std::strerror(readErrno) + ")";
-      return "truncated (the file ends before its data does)";
-    case MSPACK_ERR_SIGNATURE: return "not a compiled help file";
-    case MSPACK_ERR_DATAFORMAT: return "damaged (invalid headers or directory)";
+      if (readErrno)
+        return ToUtf8(Arg(Tr("Files", "cannot be read (%1)"), {FromUtf8(std::strerror(readErrno))}));
+      return ToUtf8(Tr("Files", "truncated (the file ends before its data does)"));
+    case MSPACK_ERR_SIGNATURE:
+      return ToUtf8(Tr("Files", "not a compiled help file"));
+    case MSPACK_ERR_DATAFORMAT:
+      return ToUtf8(Tr("Files", "damaged (invalid headers or directory)"));
     case MSPACK_ERR_CHECKSUM:
-    case MSPACK_ERR_DECRUNCH: return "damaged (compressed data cannot be unpacked)";
-    case MSPACK_ERR_NOMEMORY: return "too large to read (out of memory)";
-    default: return "cannot be read (error " + std::to_string(err) + ")";
+    case MSPACK_ERR_DECRUNCH:
+      return ToUtf8(Tr("Files", "damaged (compressed data cannot be unpacked)"));
+    case MSPACK_ERR_NOMEMORY:
+      return ToUtf8(Tr("Files", "too large to read (out of memory)"));
+    default:
+      return ToUtf8(Arg(Tr("Files", "cannot be read (error %1)"), {FromUtf8(std::to_string(err))}));
   }
 }
 
@@ -256,13 +265,16 @@ ChmArchive::ChmArchive(const fs::path& file, std::string displayName) : impl_(ne
 
   // Say plainly what is wrong with the file before libmspack turns it into an error code.
   std::error_code ec;
-  if (fs::is_directory(file, ec)) throw ChmError(m.display + ": a folder, not a help file");
+  if (fs::is_directory(file, ec))
+    throw ChmError(ToUtf8(Arg(Tr("Files", "%1: a folder, not a help file"), {FromUtf8(m.display)})));
   int probe = ::open(m.file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (probe < 0) throw ChmError(m.display + ": cannot be opened (" + std::strerror(errno) + ")");
+  if (probe < 0)
+    throw ChmError(ToUtf8(Arg(Tr("Files", "%1: cannot be opened (%2)"),
+                              {FromUtf8(m.display), FromUtf8(std::strerror(errno))})));
   char magic[4] = {};
   const bool isChm = ::pread(probe, magic, 4, 0) == 4 && std::memcmp(magic, "ITSF", 4) == 0;
   ::close(probe);
-  if (!isChm) throw ChmError(m.display + ": not a compiled help file");
+  if (!isChm) throw ChmError(ToUtf8(Arg(Tr("Files", "%1: not a compiled help file"), {FromUtf8(m.display)})));
 
   m.sys.base = mspack_system{SysOpen, SysClose, SysRead,  SysWrite, SysSeek, SysTell,
                              SysMessage, SysAlloc, SysFree, SysCopy, nullptr};
@@ -297,7 +309,8 @@ ChmExtractReport ChmArchive::ExtractAll(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder))
-    throw std::runtime_error("Cannot create " + folder.string() + ": " + ec.message());
+    throw std::runtime_error(ToUtf8(
+        Arg(Tr("Files", "Cannot create %1: %2"), {FromUtf8(folder.string()), FromUtf8(ec.message())})));
 
   // In order of section and offset: the decompressor then carries on with one stream instead
   // of starting over from the last reset point for every file.
@@ -346,8 +359,9 @@ ChmExtractReport ChmArchive::ExtractAll(const fs::path& folder) {
     }
     fs::remove(out, ec);  // no half-written pages left behind
     if (err == MSPACK_ERR_WRITE)
-      throw std::runtime_error("Cannot write " + out.string() + ": " +
-                               std::strerror(m.sys.writeErrno ? m.sys.writeErrno : EIO));
+      throw std::runtime_error(ToUtf8(
+          Arg(Tr("Files", "Cannot write %1: %2"),
+              {FromUtf8(out.string()), FromUtf8(std::strerror(m.sys.writeErrno ? m.sys.writeErrno : EIO))})));
     m.Fail(err);
   }
   return report;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Tr.h"
 
 namespace qm {
 
@@ -22,7 +23,8 @@ std::u16string MakeTempFolder(const std::string& prefix) {
   if (ec) base = "/tmp";
   std::string tmpl = (base / (prefix + "XXXXXX")).string();
   if (!::mkdtemp(tmpl.data()))
-    throw std::runtime_error("Cannot create a work folder in " + base.string() + ": " + std::strerror(errno));
+    throw std::runtime_error(ToUtf8(Arg(Tr("Files", "Cannot create a work folder in %1: %2"),
+                                        {FromUtf8(base.string()), FromUtf8(std::strerror(errno))})));
   return FromNativePath(tmpl) + u"\\";
 }
 

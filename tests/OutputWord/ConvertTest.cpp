@@ -85,7 +85,7 @@ TEST(Convert, DocumentHasEveryPartInOrder) {
   EXPECT_EQ(test::ValidateDocx(out), "");
   EXPECT_TRUE(host.warnings.empty());
   ASSERT_EQ(host.opened.size(), 1u);
-  EXPECT_EQ(host.reports.back().info, u"确定");
+  EXPECT_EQ(host.reports.back().info, u"Done.");
   EXPECT_TRUE(host.reports.back().OK);
 
   // The gauge only moves forward.

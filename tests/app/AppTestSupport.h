@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OutputWord/OutputWord.h"
+#include "i18n/Catalogue.h"
 #include "support/TestSupport.h"
 
 // Readable failure messages.
@@ -24,10 +25,23 @@ inline QApplication& App() {
   static char* argv[] = {arg0, nullptr};
   static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
+    auto* a = new QApplication(argc, argv);
+    // The window's tests read the Chinese captions of the catalogue unless they choose.
+    qm::i18n::InstallLanguage("zh", QStringLiteral(QM_TRANSLATIONS_DIR));
+    return a;
   }();
   return *app;
 }
+
+// Runs the window in a language for the life of the object, then in Chinese again.
+class Language {
+ public:
+  explicit Language(const std::string& lang) {
+    App();
+    qm::i18n::InstallLanguage(lang, QStringLiteral(QM_TRANSLATIONS_DIR));
+  }
+  ~Language() { qm::i18n::InstallLanguage("zh", QStringLiteral(QM_TRANSLATIONS_DIR)); }
+};
 
 // Points the user's settings at a fresh folder for the life of the object.
 class SettingsFolder {

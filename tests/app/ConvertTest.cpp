@@ -95,7 +95,9 @@ TEST(WindowConversion, WritesTheDocumentThenSavesTheSettingsAndDropsTheCopy) {
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_EQ(run.info, QStringLiteral("确定"));
   EXPECT_EQ(run.position, 100);
-  EXPECT_EQ(run.button, QStringLiteral("Close"));
+  EXPECT_EQ(run.button, QStringLiteral("关闭"));
+  EXPECT_TRUE(w.Progress->Label1->text().startsWith(QStringLiteral("文档已写入：")))
+      << w.Progress->Label1->text().toStdString();
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(qm::test::ValidateDocx(out), "");
   EXPECT_NE(DocumentText(out).find("Window Title 窗口"), std::string::npos);
@@ -126,7 +128,7 @@ TEST(WindowConversion, CancelAndTheCloseBoxStopTheJobAndCloseOnlyAfterItEnded) {
     const Outcome run = Convert(w, way.act);
     EXPECT_FALSE(w.LastConversionDone());
     EXPECT_TRUE(run.endedBeforeClose);
-    EXPECT_EQ(run.info, QStringLiteral("Failed."));
+    EXPECT_EQ(run.info, QStringLiteral("失败。"));
     EXPECT_TRUE(boxes.seen().empty()) << boxes.seen().front().text.toStdString();
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(s.Stored("Bottom").toInt(), 33);
@@ -144,11 +146,12 @@ TEST(WindowConversion, AFailedJobShowsItsErrorAndWritesNothing) {
   BoxWatcher boxes;
   const Outcome run = Convert(w);
   EXPECT_FALSE(w.LastConversionDone());
-  EXPECT_EQ(run.info, QStringLiteral("Failed."));
-  EXPECT_EQ(run.button, QStringLiteral("Close"));
+  EXPECT_EQ(run.info, QStringLiteral("失败。"));
+  EXPECT_EQ(run.button, QStringLiteral("关闭"));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
   EXPECT_FALSE(boxes.seen()[0].text.isEmpty());
+  EXPECT_EQ(w.Progress->Label1->text(), QStringLiteral("没有写入文档。"));
   EXPECT_FALSE(fs::exists(t.path() / "notes.docx"));
 }
 
@@ -167,7 +170,7 @@ TEST(WindowConversion, ALockedOutputIsRetriedOrGivenUp) {
     w.edtPDF->setText(QPath(out));
     int prompts = 0;
     BoxWatcher boxes([&](const BoxWatcher::Seen& b) {
-      if (!b.text.contains(QStringLiteral("access denied"))) return QMessageBox::Ok;
+      if (!b.text.contains(QStringLiteral("拒绝访问"))) return QMessageBox::Ok;  // "access denied"
       ++prompts;
       if (giveUp) return QMessageBox::Ignore;
       // The first Retry finds the file still held; release it before the second.
@@ -185,7 +188,7 @@ TEST(WindowConversion, ALockedOutputIsRetriedOrGivenUp) {
     if (giveUp) {
       EXPECT_EQ(prompts, 1);
       EXPECT_FALSE(w.LastConversionDone());
-      EXPECT_EQ(run.info, QStringLiteral("Failed."));
+      EXPECT_EQ(run.info, QStringLiteral("失败。"));
       EXPECT_EQ(qm::test::ReadFile(out), "held by another program");
     } else {
       EXPECT_EQ(prompts, 2);
@@ -210,7 +213,7 @@ TEST(ProgressDialog, TheEndListsSkippedPagesAndTurnsCancelIntoClose) {
   EXPECT_TRUE(p.lstSkipped->isHidden());
   r.OK = true;
   p.UpdateProgress(r);
-  EXPECT_EQ(p.btnCancel->text(), QStringLiteral("Close"));
+  EXPECT_EQ(p.btnCancel->text(), QStringLiteral("关闭"));
   EXPECT_TRUE(p.JobEnded());
   EXPECT_FALSE(p.lstSkipped->isHidden());
   ASSERT_EQ(p.lstSkipped->count(), 1);
