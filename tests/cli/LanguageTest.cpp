@@ -53,7 +53,8 @@ std::string EnglishWords(const std::string& text) {
       "discard",     "append", "en",      "zh",      "LANG",    "LC",      "MESSAGES", "QUILLMERE",
       "Title",       "No",     "Addenda", "NNNN",    "xNNNN",   "Job",     "Fixture",  "English",
       "United",      "States", "http",    "www",     "example", "com",     "sub",      "mm",
-      "frobnicate"};
+      "frobnicate",  "odt",    "pdf",     "pages",   "bookmarks", "thumbnails", "default", "window",
+      "width",       "visible", "single", "continuous", "facing", "libreoffice", "writer", "nogui"};
   std::istringstream in(text);
   std::string token;
   static const std::regex word("[A-Za-z]{2,}");
