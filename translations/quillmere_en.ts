@@ -837,6 +837,14 @@ Messages follow the locale (LANG, LC_MESSAGES); QUILLMERE_LANG=en or zh chooses.
         <translation>convert HELP.chm... [-o OUT | --output-dir DIR] [options]</translation>
     </message>
     <message>
+        <source>%1 takes one of %2</source>
+        <translation>%1 takes one of %2</translation>
+    </message>
+    <message>
+        <source>Blocks removed: %1 shared, %2 navigation, %3 opening captions</source>
+        <translation>Blocks removed: %1 shared, %2 navigation, %3 opening captions</translation>
+    </message>
+    <message>
         <source>Usage: quillmere convert HELP.chm [-o OUT] [options]
        quillmere convert HELP.chm... [--output-dir DIR] [options]
 Converts a compiled HTML Help file into one Word document (OUT, default HELP.docx;
@@ -866,6 +874,8 @@ Several help files are converted one after another, each into a document named a
   --new-page WHEN           none|chapter|topic: where topics start a new page (default none)
   --outside WHAT            discard|append: pages the contents do not list (default append)
   --addenda TEXT            heading of the appended pages (default Addenda)
+  --repeats HOW             link|full: a page the contents name again gets one line
+                            linking to where it is printed, or is printed again (default link)
   --[no-]index              an index at the end from the help file&apos;s keywords (default on)
   --index-caption TEXT      caption above the index (default Index)
   --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;
@@ -906,6 +916,8 @@ Several help files are converted one after another, each into a document named a
   --new-page WHEN           none|chapter|topic: where topics start a new page (default none)
   --outside WHAT            discard|append: pages the contents do not list (default append)
   --addenda TEXT            heading of the appended pages (default Addenda)
+  --repeats HOW             link|full: a page the contents name again gets one line
+                            linking to where it is printed, or is printed again (default link)
   --[no-]index              an index at the end from the help file&apos;s keywords (default on)
   --index-caption TEXT      caption above the index (default Index)
   --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;
@@ -919,8 +931,8 @@ Several help files are converted one after another, each into a document named a
 </translation>
     </message>
     <message>
-        <source>%1 takes one of %2</source>
-        <translation>%1 takes one of %2</translation>
+        <source>--repeats takes link or full</source>
+        <translation>--repeats takes link or full</translation>
     </message>
 </context>
 </TS>

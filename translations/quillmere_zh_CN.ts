@@ -837,6 +837,14 @@ Messages follow the locale (LANG, LC_MESSAGES); QUILLMERE_LANG=en or zh chooses.
         <translation>convert HELP.chm... [-o OUT | --output-dir DIR] [选项]</translation>
     </message>
     <message>
+        <source>%1 takes one of %2</source>
+        <translation>%1 的取值为 %2 之一</translation>
+    </message>
+    <message>
+        <source>Blocks removed: %1 shared, %2 navigation, %3 opening captions</source>
+        <translation>移除的块：共享 %1 个，导航 %2 个，开头标题 %3 个</translation>
+    </message>
+    <message>
         <source>Usage: quillmere convert HELP.chm [-o OUT] [options]
        quillmere convert HELP.chm... [--output-dir DIR] [options]
 Converts a compiled HTML Help file into one Word document (OUT, default HELP.docx;
@@ -866,6 +874,8 @@ Several help files are converted one after another, each into a document named a
   --new-page WHEN           none|chapter|topic: where topics start a new page (default none)
   --outside WHAT            discard|append: pages the contents do not list (default append)
   --addenda TEXT            heading of the appended pages (default Addenda)
+  --repeats HOW             link|full: a page the contents name again gets one line
+                            linking to where it is printed, or is printed again (default link)
   --[no-]index              an index at the end from the help file&apos;s keywords (default on)
   --index-caption TEXT      caption above the index (default Index)
   --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;
@@ -906,6 +916,8 @@ Several help files are converted one after another, each into a document named a
   --new-page WHEN           none|chapter|topic：主题从何处开始新页面（默认 none）
   --outside WHAT            discard|append：目录未列出的页面（默认 append）
   --addenda TEXT            附加页面的标题（默认 Addenda）
+  --repeats HOW             link|full：目录再次列出的页面只写一行指向首次出现处的链接，
+                            或再次完整写出（默认 link）
   --[no-]index              文末根据帮助文件的关键字生成索引（默认开启）
   --index-caption TEXT      索引上方的标题（默认 索引）
   --[no-]page-numbers       由 LibreOffice 排版得到目录页码（默认开启；
@@ -919,8 +931,8 @@ Several help files are converted one after another, each into a document named a
 </translation>
     </message>
     <message>
-        <source>%1 takes one of %2</source>
-        <translation>%1 的取值为 %2 之一</translation>
+        <source>--repeats takes link or full</source>
+        <translation>--repeats 的取值为 link 或 full</translation>
     </message>
 </context>
 </TS>

@@ -35,8 +35,9 @@ void PrintJson(const TTitleLists& list) {
     const TTitleList* e = list.Items(i);
     o += i ? ",\n  " : "\n  ";
     o += "{\"level\": " + std::to_string(e->Level) + ", \"status\": " + std::to_string(e->Status) +
-         ", \"chapter_number\": " + JsonString(e->ChapterNumber) + ", \"bookmark\": " + JsonString(e->Bookmark) +
-         ", \"url\": " + JsonString(e->Url) + ", \"topic\": " + JsonString(e->Topic) + "}";
+         ", \"chapter_number\": " + JsonString(e->ChapterNumber) +
+         ", \"bookmark\": " + JsonString(e->Bookmark) + ", \"url\": " + JsonString(e->Url) +
+         ", \"topic\": " + JsonString(e->Topic) + "}";
   }
   o += list.Count() ? "\n]\n" : "]\n";
   std::fputs(o.c_str(), stdout);
@@ -49,7 +50,8 @@ void PrintText(const TTitleLists& list) {
     const TTitleList* e = list.Items(i);
     const std::string indent(size_t(e->Level > 0 ? 2 * e->Level : 0), ' ');
     std::printf("%d\t%d\t%s\t%s\t%s\t%s%s\n", e->Level, e->Status, ToUtf8(e->ChapterNumber).c_str(),
-                ToUtf8(e->Bookmark).c_str(), ToUtf8(e->Url).c_str(), indent.c_str(), ToUtf8(e->Topic).c_str());
+                ToUtf8(e->Bookmark).c_str(), ToUtf8(e->Url).c_str(), indent.c_str(),
+                ToUtf8(e->Topic).c_str());
   }
 }
 
@@ -147,8 +149,11 @@ int RunAnalyze(const std::vector<std::string>& args) {
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   if (rc != kExitOk) return rc;
   const TRemovedBlocks& removed = conv.RemovedBlocks;
-  std::fprintf(stderr, "Blocks removed: %d shared, %d navigation, %d opening captions\n", removed.Shared,
-               removed.Navigation, removed.Captions);
+  std::fprintf(stderr, "%s\n",
+               Text("Blocks removed: %1 shared, %2 navigation, %3 opening captions",
+                    {std::to_string(removed.Shared), std::to_string(removed.Navigation),
+                     std::to_string(removed.Captions)})
+                   .c_str());
   if (json)
     PrintJson(conv.List);
   else

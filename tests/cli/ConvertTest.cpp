@@ -150,7 +150,7 @@ TEST(Convert, APageTheContentsNameTwiceIsPrintedOnceUnlessAskedForInFull) {
     size_t count = 0;
     for (size_t p = text.find("counts parts"); p != std::string::npos; p = text.find("counts parts", p + 1)) ++count;
     EXPECT_EQ(count, full ? 2u : 1u) << text;
-    EXPECT_EQ(text.find("查看 1.1") != std::string::npos, !full) << text;
+    EXPECT_EQ(text.find("see 1.1") != std::string::npos, !full) << text;  // the hint's wording (tests run in English)
   }
   ConvertRun run;
   EXPECT_EQ(run.Run({qm::test::FixtureChm("mend-repeats").string(), "--repeats", "twice"}).exitCode, 2);

@@ -46,15 +46,16 @@ bool HasChinese(const std::string& s) {
 // of commands, option values, placeholders, products and the help file's own data).
 std::string EnglishWords(const std::string& text) {
   static const std::set<std::string> allowed = {
-      "quillmere",   "info",   "analyze", "convert", "help",    "version", "json",     "toc",
-      "chm",         "docx",   "doc",     "htm",     "HELP",    "OUT",     "DIR",      "TEXT",
-      "MM",          "WHEN",   "WHAT",    "SIZE",    "ARGS",    "Word",    "XML",      "HTML",
-      "LibreOffice", "letter", "tabloid", "legal",   "custom",  "none",    "chapter",  "topic",
-      "discard",     "append", "en",      "zh",      "LANG",    "LC",      "MESSAGES", "QUILLMERE",
-      "Title",       "No",     "Addenda", "NNNN",    "xNNNN",   "Job",     "Fixture",  "English",
-      "United",      "States", "http",    "www",     "example", "com",     "sub",      "mm",
-      "frobnicate",  "odt",    "pdf",     "pages",   "bookmarks", "thumbnails", "default", "window",
-      "width",       "visible", "single", "continuous", "facing", "libreoffice", "writer", "nogui"};
+      "quillmere",   "info",     "analyze",   "convert",     "help",    "version", "json",       "toc",
+      "chm",         "docx",     "doc",       "htm",         "HELP",    "OUT",     "DIR",        "TEXT",
+      "MM",          "WHEN",     "WHAT",      "HOW",         "link",    "full",    "SIZE",       "ARGS",
+      "Word",        "XML",      "HTML",      "LibreOffice", "letter",  "tabloid", "legal",      "custom",
+      "none",        "chapter",  "topic",     "discard",     "append",  "en",      "zh",         "LANG",
+      "LC",          "MESSAGES", "QUILLMERE", "Title",       "No",      "Addenda", "NNNN",       "xNNNN",
+      "Job",         "Fixture",  "English",   "United",      "States",  "http",    "www",        "example",
+      "com",         "sub",      "mm",        "frobnicate",  "odt",     "pdf",     "pages",      "bookmarks",
+      "thumbnails",  "default",  "window",    "width",       "visible", "single",  "continuous", "facing",
+      "libreoffice", "writer",   "nogui"};
   std::istringstream in(text);
   std::string token;
   static const std::regex word("[A-Za-z]{2,}");
