@@ -562,6 +562,26 @@ Choose a .docx name, or install LibreOffice.</source>
         <translation>LibreOffice has not been installed (Debian package libreoffice-writer-nogui), so a .doc, .odt or .pdf document cannot be written. Unable to continue.
 Choose a .docx name, or install LibreOffice.</translation>
     </message>
+    <message>
+        <source>Index from the help file&apos;s keywords</source>
+        <translation>Index from the help file&apos;s keywords</translation>
+    </message>
+    <message>
+        <source>Print pages the contents repeat in full</source>
+        <translation>Print pages the contents repeat in full</translation>
+    </message>
+    <message>
+        <source>Panes:</source>
+        <translation>Panes:</translation>
+    </message>
+    <message>
+        <source>Magnification:</source>
+        <translation>Magnification:</translation>
+    </message>
+    <message>
+        <source>Page layout:</source>
+        <translation>Page layout:</translation>
+    </message>
 </context>
 <context>
     <name>qm::app::TfrmProgress</name>
@@ -880,8 +900,8 @@ Several help files are converted one after another, each into a document named a
   --index-caption TEXT      caption above the index (default Index)
   --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;
                             off, or without LibreOffice, Word fills them in on opening)
-  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)
-  --pdf-magnification M     default|window|width|visible|100: its zoom (default default)
+  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default bookmarks)
+  --pdf-magnification M     default|window|width|visible|100: its zoom (default 100)
   --pdf-layout L            default|single|continuous|facing: its page layout (default default)
   --open                    open the document when done
   --keep-work DIR           copy the work folder to DIR (for inspection; one help file)
@@ -922,8 +942,8 @@ Several help files are converted one after another, each into a document named a
   --index-caption TEXT      caption above the index (default Index)
   --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;
                             off, or without LibreOffice, Word fills them in on opening)
-  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)
-  --pdf-magnification M     default|window|width|visible|100: its zoom (default default)
+  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default bookmarks)
+  --pdf-magnification M     default|window|width|visible|100: its zoom (default 100)
   --pdf-layout L            default|single|continuous|facing: its page layout (default default)
   --open                    open the document when done
   --keep-work DIR           copy the work folder to DIR (for inspection; one help file)

@@ -562,6 +562,26 @@ Choose a .docx name, or install LibreOffice.</source>
         <translation>未安装 LibreOffice（Debian 软件包 libreoffice-writer-nogui），因此无法写入 .doc、.odt 或 .pdf 文档。无法继续。
 请选择 .docx 文件名，或安装 LibreOffice。</translation>
     </message>
+    <message>
+        <source>Index from the help file&apos;s keywords</source>
+        <translation>根据帮助文件的关键字生成索引</translation>
+    </message>
+    <message>
+        <source>Print pages the contents repeat in full</source>
+        <translation>完整输出目录重复列出的页面</translation>
+    </message>
+    <message>
+        <source>Panes:</source>
+        <translation>窗格:</translation>
+    </message>
+    <message>
+        <source>Magnification:</source>
+        <translation>放大:</translation>
+    </message>
+    <message>
+        <source>Page layout:</source>
+        <translation>页面布局:</translation>
+    </message>
 </context>
 <context>
     <name>qm::app::TfrmProgress</name>
@@ -880,8 +900,8 @@ Several help files are converted one after another, each into a document named a
   --index-caption TEXT      caption above the index (default Index)
   --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;
                             off, or without LibreOffice, Word fills them in on opening)
-  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)
-  --pdf-magnification M     default|window|width|visible|100: its zoom (default default)
+  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default bookmarks)
+  --pdf-magnification M     default|window|width|visible|100: its zoom (default 100)
   --pdf-layout L            default|single|continuous|facing: its page layout (default default)
   --open                    open the document when done
   --keep-work DIR           copy the work folder to DIR (for inspection; one help file)
@@ -922,8 +942,8 @@ Several help files are converted one after another, each into a document named a
   --index-caption TEXT      索引上方的标题（默认 索引）
   --[no-]page-numbers       由 LibreOffice 排版得到目录页码（默认开启；
                             关闭时或没有 LibreOffice 时，由 Word 在打开时填入）
-  --pdf-panes WHAT          pages|bookmarks|thumbnails：.pdf 打开时显示的内容（默认 pages）
-  --pdf-magnification M     default|window|width|visible|100：其缩放（默认 default）
+  --pdf-panes WHAT          pages|bookmarks|thumbnails：.pdf 打开时显示的内容（默认 bookmarks）
+  --pdf-magnification M     default|window|width|visible|100：其缩放（默认 100）
   --pdf-layout L            default|single|continuous|facing：其页面布局（默认 default）
   --open                    完成后打开文档
   --keep-work DIR           把工作文件夹复制到 DIR（供检查；一个帮助文件时）

@@ -83,7 +83,8 @@ TfrmMain::TfrmMain(SettingsOpener opener, QWidget* parent) : QMainWindow(parent)
   openFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   cbLanguage->addItem(tr("[Automatic]"));
   const TLanguages& langs = LanguageTable();
-  for (int i = 0; i < langs.GetCount(); ++i) cbLanguage->addItem(QString::fromStdU16String(langs.GetItem(i).Name));
+  for (int i = 0; i < langs.GetCount(); ++i)
+    cbLanguage->addItem(QString::fromStdU16String(langs.GetItem(i).Name));
   cbLanguage->setCurrentIndex(0);
   cbPaperSizeChange(cbPaperSize->currentIndex());
   ApplyEnableRules();
@@ -116,7 +117,8 @@ void TfrmMain::BuildControls() {
   Button1 = new QPushButton(QStringLiteral(".."), central);
   edtTitle = new QLineEdit(central);
   cbLanguage = new QComboBox(central);
-  for (QPushButton* b : {Button7, Button1}) b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+  for (QPushButton* b : {Button7, Button1})
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
   edtSourceFile->setMinimumWidth(420);
   top->addWidget(new QLabel(tr("Help file:"), central), 0, 0);
   top->addWidget(edtSourceFile, 0, 1);
@@ -178,7 +180,10 @@ void TfrmMain::BuildControls() {
   gEl->addWidget(seShowLevel, 4, 1);
   gEl->addWidget(lblTableOfContents, 5, 0);
   gEl->addWidget(edtTableOfContents, 5, 1);
-  gEl->setRowStretch(6, 1);
+  cbIndex = new QCheckBox(tr("Index from the help file's keywords"), gbElements);
+  cbIndex->setChecked(true);
+  gEl->addWidget(cbIndex, 6, 0, 1, 2);
+  gEl->setRowStretch(7, 1);
 
   // Enhancements: numbers, hints, page breaks.
   auto* gbEnh = new QGroupBox(tr("Enhancements"), central);
@@ -195,7 +200,9 @@ void TfrmMain::BuildControls() {
   gEnh->addWidget(edtHintFormat, 2, 1);
   gEnh->addWidget(new QLabel(tr("Start new page:"), gbEnh), 3, 0);
   gEnh->addWidget(cbStartNewPage, 3, 1);
-  gEnh->setRowStretch(4, 1);
+  cbFullRepeats = new QCheckBox(tr("Print pages the contents repeat in full"), gbEnh);
+  gEnh->addWidget(cbFullRepeats, 4, 0, 1, 2);
+  gEnh->setRowStretch(5, 1);
 
   // Pages the contents do not list.
   auto* gbToc = new QGroupBox(tr("Pages outside the contents"), central);
@@ -211,9 +218,9 @@ void TfrmMain::BuildControls() {
   gToc->addWidget(edtAddenda, 1, 1);
   gToc->setRowStretch(2, 1);
 
-  // The PDF group carries three settings through and is never seen.
+  // How a .pdf output opens (LibreOffice writes it).
   gbPdf = new QGroupBox(QStringLiteral("PDF"), central);
-  auto* gPdf = new QVBoxLayout(gbPdf);
+  auto* gPdf = new QGridLayout(gbPdf);
   cbPanes = new QComboBox(gbPdf);
   cbPanes->addItems({tr("Pages only"), tr("Bookmarks and pages"), tr("Thumbnails and pages")});
   cbMagnification = new QComboBox(gbPdf);
@@ -221,10 +228,15 @@ void TfrmMain::BuildControls() {
       {tr("Default"), tr("Fit window"), tr("Fit width"), tr("Fit visible"), tr("Zoom (100%)")});
   cbPageLayout = new QComboBox(gbPdf);
   cbPageLayout->addItems({tr("Default"), tr("Single page"), tr("Continuous"), tr("Continuous facing")});
-  gPdf->addWidget(cbPanes);
-  gPdf->addWidget(cbMagnification);
-  gPdf->addWidget(cbPageLayout);
-  gbPdf->hide();
+  gPdf->addWidget(new QLabel(tr("Panes:"), gbPdf), 0, 0);
+  gPdf->addWidget(cbPanes, 0, 1);
+  gPdf->addWidget(new QLabel(tr("Magnification:"), gbPdf), 0, 2);
+  gPdf->addWidget(cbMagnification, 0, 3);
+  gPdf->addWidget(new QLabel(tr("Page layout:"), gbPdf), 0, 4);
+  gPdf->addWidget(cbPageLayout, 0, 5);
+  gPdf->setColumnStretch(1, 1);
+  gPdf->setColumnStretch(3, 1);
+  gPdf->setColumnStretch(5, 1);
 
   btnConvert = new QPushButton(tr("Convert"), central);
   btnConvert->setDefault(true);
@@ -235,6 +247,7 @@ void TfrmMain::BuildControls() {
   groups->addWidget(gbElements, 0, 1);
   groups->addWidget(gbEnh, 1, 0);
   groups->addWidget(gbToc, 1, 1);
+  groups->addWidget(gbPdf, 2, 0, 1, 2);
   groups->setColumnStretch(0, 1);
   groups->setColumnStretch(1, 1);
 
@@ -247,9 +260,9 @@ void TfrmMain::BuildControls() {
   v->addLayout(groups);
   v->addLayout(bottom);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{edtSourceFile, edtPDF, edtTitle, seHeight, seWidth, seTop, seBottom,
-                                                    seLeft, seRight, seShowLevel, edtTableOfContents, edtHintFormat,
-                                                    edtAddenda})
+  for (QWidget* w : std::initializer_list<QWidget*>{edtSourceFile, edtPDF, edtTitle, seHeight, seWidth, seTop,
+                                                    seBottom, seLeft, seRight, seShowLevel,
+                                                    edtTableOfContents, edtHintFormat, edtAddenda})
     UseFaceWhenDisabled(w);
 
   connect(Button7, &QPushButton::clicked, this, &TfrmMain::Button7Click);
@@ -347,7 +360,8 @@ void TfrmMain::edtSourceFileChange() {
     std::filesystem::remove(ToNativePath(copy), ec);
   }
   edtTitle->setText(CurrentChm ? QString::fromStdU16String(CurrentChm->Title) : QString());
-  edtPDF->setText(QString::fromStdU16String(std::filesystem::path(text.toStdU16String()).replace_extension(".docx").u16string()));
+  edtPDF->setText(QString::fromStdU16String(
+      std::filesystem::path(text.toStdU16String()).replace_extension(".docx").u16string()));
   cbLanguage->setCurrentIndex(0);
 }
 
@@ -370,7 +384,8 @@ void TfrmMain::cbPaperSizeChange(int index) {
 
 void TfrmMain::cbTOCClick() {
   const bool on = cbTOC->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{seShowLevel, lblShowLevel, edtTableOfContents, lblTableOfContents})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{seShowLevel, lblShowLevel, edtTableOfContents, lblTableOfContents})
     w->setEnabled(on);
 }
 
@@ -426,6 +441,11 @@ void TfrmMain::FillJob(TOutputWord& job) const {
   job.Discard = rbDiscard->isChecked();
   job.Addenda = Str(edtAddenda->text());
   job.IndexCaption = DefaultIndexCaption();  // no control of its own: the running language's
+  job.Index = cbIndex->isChecked();
+  job.FullRepeats = cbFullRepeats->isChecked();
+  job.Panes = cbPanes->currentIndex();
+  job.Magnification = cbMagnification->currentIndex();
+  job.PageLayout = cbPageLayout->currentIndex();
 }
 
 void TfrmMain::btnConvertClick() {
@@ -561,30 +581,55 @@ void TfrmMain::Exit1Click() { close(); }
 
 void TfrmMain::SetControl(const QString& name, const QVariant& value) {
   const auto setIndex = [](QComboBox* c, int i) { c->setCurrentIndex(i >= 0 && i < c->count() ? i : -1); };
-  if (name == QLatin1String("PaperSize")) setIndex(cbPaperSize, value.toInt());
-  else if (name == QLatin1String("Height")) seHeight->setValue(value.toInt());
-  else if (name == QLatin1String("Width")) seWidth->setValue(value.toInt());
-  else if (name == QLatin1String("Top")) seTop->setValue(value.toInt());
-  else if (name == QLatin1String("Bottom")) seBottom->setValue(value.toInt());
-  else if (name == QLatin1String("Left")) seLeft->setValue(value.toInt());
-  else if (name == QLatin1String("Right")) seRight->setValue(value.toInt());
-  else if (name == QLatin1String("Cover")) cbCover->setChecked(value.toBool());
-  else if (name == QLatin1String("Header")) cbHeader->setChecked(value.toBool());
-  else if (name == QLatin1String("Footer")) cbFooter->setChecked(value.toBool());
-  else if (name == QLatin1String("Toc")) cbTOC->setChecked(value.toBool());
-  else if (name == QLatin1String("ShowLevel")) seShowLevel->setValue(value.toInt());
-  else if (name == QLatin1String("TOCCaption")) edtTableOfContents->setText(value.toString());
-  else if (name == QLatin1String("Panes")) setIndex(cbPanes, value.toInt());
-  else if (name == QLatin1String("Magnification")) setIndex(cbMagnification, value.toInt());
-  else if (name == QLatin1String("PageLayout")) setIndex(cbPageLayout, value.toInt());
-  else if (name == QLatin1String("TitleNumber")) cbTitleNumber->setChecked(value.toBool());
-  else if (name == QLatin1String("AddHint")) cbHint->setChecked(value.toBool());
-  else if (name == QLatin1String("HintFormat")) edtHintFormat->setText(value.toString());
-  else if (name == QLatin1String("StartNewPage")) setIndex(cbStartNewPage, value.toInt());
+  if (name == QLatin1String("PaperSize"))
+    setIndex(cbPaperSize, value.toInt());
+  else if (name == QLatin1String("Height"))
+    seHeight->setValue(value.toInt());
+  else if (name == QLatin1String("Width"))
+    seWidth->setValue(value.toInt());
+  else if (name == QLatin1String("Top"))
+    seTop->setValue(value.toInt());
+  else if (name == QLatin1String("Bottom"))
+    seBottom->setValue(value.toInt());
+  else if (name == QLatin1String("Left"))
+    seLeft->setValue(value.toInt());
+  else if (name == QLatin1String("Right"))
+    seRight->setValue(value.toInt());
+  else if (name == QLatin1String("Cover"))
+    cbCover->setChecked(value.toBool());
+  else if (name == QLatin1String("Header"))
+    cbHeader->setChecked(value.toBool());
+  else if (name == QLatin1String("Footer"))
+    cbFooter->setChecked(value.toBool());
+  else if (name == QLatin1String("Toc"))
+    cbTOC->setChecked(value.toBool());
+  else if (name == QLatin1String("ShowLevel"))
+    seShowLevel->setValue(value.toInt());
+  else if (name == QLatin1String("TOCCaption"))
+    edtTableOfContents->setText(value.toString());
+  else if (name == QLatin1String("Panes"))
+    setIndex(cbPanes, value.toInt());
+  else if (name == QLatin1String("Magnification"))
+    setIndex(cbMagnification, value.toInt());
+  else if (name == QLatin1String("PageLayout"))
+    setIndex(cbPageLayout, value.toInt());
+  else if (name == QLatin1String("TitleNumber"))
+    cbTitleNumber->setChecked(value.toBool());
+  else if (name == QLatin1String("AddHint"))
+    cbHint->setChecked(value.toBool());
+  else if (name == QLatin1String("HintFormat"))
+    edtHintFormat->setText(value.toString());
+  else if (name == QLatin1String("StartNewPage"))
+    setIndex(cbStartNewPage, value.toInt());
   else if (name == QLatin1String("Discard")) {
     rbDiscard->setChecked(value.toBool());
     rbIntergrate->setChecked(!value.toBool());
-  } else if (name == QLatin1String("Addenda")) edtAddenda->setText(value.toString());
+  } else if (name == QLatin1String("Addenda"))
+    edtAddenda->setText(value.toString());
+  else if (name == QLatin1String("Index"))
+    cbIndex->setChecked(value.toBool());
+  else if (name == QLatin1String("FullRepeats"))
+    cbFullRepeats->setChecked(value.toBool());
 }
 
 QVariant TfrmMain::ControlValue(const QString& name) const {
@@ -610,6 +655,8 @@ QVariant TfrmMain::ControlValue(const QString& name) const {
   if (name == QLatin1String("StartNewPage")) return cbStartNewPage->currentIndex();
   if (name == QLatin1String("Discard")) return rbDiscard->isChecked();
   if (name == QLatin1String("Addenda")) return edtAddenda->text();
+  if (name == QLatin1String("Index")) return cbIndex->isChecked();
+  if (name == QLatin1String("FullRepeats")) return cbFullRepeats->isChecked();
   return {};
 }
 
@@ -618,35 +665,60 @@ void TfrmMain::WriteDefaultSettings() {
   for (const SettingDefault& d : DefaultSettings()) {
     const QString name = QLatin1String(d.name);
     switch (d.kind) {
-      case SettingKind::Integer: WriteInteger(*key, name, d.value.toInt()); break;
-      case SettingKind::Boolean: WriteBool(*key, name, d.value.toBool()); break;
-      case SettingKind::Text: WriteString(*key, name, d.value.toString()); break;
+      case SettingKind::Integer:
+        WriteInteger(*key, name, d.value.toInt());
+        break;
+      case SettingKind::Boolean:
+        WriteBool(*key, name, d.value.toBool());
+        break;
+      case SettingKind::Text:
+        WriteString(*key, name, d.value.toString());
+        break;
     }
   }
 }
 
+namespace {
+const char* const kAddedLater[] = {"Index", "FullRepeats"};
+}  // namespace
+
 bool TfrmMain::TryLoadSettings() {
-  static const char* const kOrder[] = {"PaperSize", "Height",     "Width",         "Top",        "Bottom",
-                                       "Left",      "Right",      "Cover",         "Header",     "Footer",
-                                       "Toc",       "ShowLevel",  "StartNewPage",  "Panes",      "Magnification",
-                                       "PageLayout", "TitleNumber", "TOCCaption",  "AddHint",    "HintFormat",
-                                       "Discard",   "Addenda"};
+  static const char* const kOrder[] = {
+      "PaperSize",    "Height",     "Width",         "Top",        "Bottom",      "Left",
+      "Right",        "Cover",      "Header",        "Footer",     "Toc",         "ShowLevel",
+      "StartNewPage", "Panes",      "Magnification", "PageLayout", "TitleNumber", "TOCCaption",
+      "AddHint",      "HintFormat", "Discard",       "Addenda"};
   auto key = opener_();
   for (const char* n : kOrder) {
     const QString name = QLatin1String(n);
     QVariant v;
     switch (FindSetting(name).kind) {
       case SettingKind::Integer:
-        if (auto x = ReadInteger(*key, name)) v = *x; else return false;
+        if (auto x = ReadInteger(*key, name))
+          v = *x;
+        else
+          return false;
         break;
       case SettingKind::Boolean:
-        if (auto x = ReadBool(*key, name)) v = *x; else return false;
+        if (auto x = ReadBool(*key, name))
+          v = *x;
+        else
+          return false;
         break;
       case SettingKind::Text:
-        if (auto x = ReadString(*key, name)) v = *x; else return false;
+        if (auto x = ReadString(*key, name))
+          v = *x;
+        else
+          return false;
         break;
     }
     SetControl(name, v);
+  }
+  // Settings added later: a key written before they existed lacks them and keeps the rest.
+  for (const char* n : kAddedLater) {
+    const QString name = QLatin1String(n);
+    const auto x = ReadBool(*key, name);
+    SetControl(name, x ? QVariant(*x) : FindSetting(name).value);
   }
   return true;
 }
@@ -666,18 +738,25 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::SaveSettings() {
-  static const char* const kOrder[] = {"PaperSize",  "Height",      "Width",   "Top",        "Bottom",     "Left",
-                                       "Right",      "Cover",       "Header",  "Footer",     "Toc",        "ShowLevel",
-                                       "TOCCaption", "Panes",       "Magnification", "PageLayout", "TitleNumber",
-                                       "AddHint",    "HintFormat",  "StartNewPage",  "Discard",    "Addenda"};
+  static const char* const kOrder[] = {
+      "PaperSize",  "Height",       "Width",         "Top",        "Bottom",      "Left",
+      "Right",      "Cover",        "Header",        "Footer",     "Toc",         "ShowLevel",
+      "TOCCaption", "Panes",        "Magnification", "PageLayout", "TitleNumber", "AddHint",
+      "HintFormat", "StartNewPage", "Discard",       "Addenda",    "Index",       "FullRepeats"};
   auto key = opener_();
   for (const char* n : kOrder) {
     const QString name = QLatin1String(n);
     const QVariant v = ControlValue(name);
     switch (FindSetting(name).kind) {
-      case SettingKind::Integer: WriteInteger(*key, name, v.toInt()); break;
-      case SettingKind::Boolean: WriteBool(*key, name, v.toBool()); break;
-      case SettingKind::Text: WriteString(*key, name, v.toString()); break;
+      case SettingKind::Integer:
+        WriteInteger(*key, name, v.toInt());
+        break;
+      case SettingKind::Boolean:
+        WriteBool(*key, name, v.toBool());
+        break;
+      case SettingKind::Text:
+        WriteString(*key, name, v.toString());
+        break;
     }
   }
 }
@@ -687,11 +766,13 @@ void TfrmMain::SaveSettings() {
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("About"));
   auto* v = new QVBoxLayout(this);
-  auto* name = new QLabel(QStringLiteral("<b>%1</b> %2").arg(AppTitle.toHtmlEscaped(), AppVersion.toHtmlEscaped()), this);
+  auto* name = new QLabel(
+      QStringLiteral("<b>%1</b> %2").arg(AppTitle.toHtmlEscaped(), AppVersion.toHtmlEscaped()), this);
   auto* notice = new QLabel(tr(AppNotice), this);
   notice->setWordWrap(true);
   const auto link = [this](const QString& url, const QString& shown) {
-    auto* l = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), shown.toHtmlEscaped()), this);
+    auto* l = new QLabel(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), shown.toHtmlEscaped()), this);
     l->setTextFormat(Qt::RichText);
     l->setOpenExternalLinks(true);  // through the desktop's handler for the link
     return l;

@@ -71,6 +71,7 @@ class TfrmMain final : public QMainWindow {
   QCheckBox* cbHeader;
   QCheckBox* cbFooter;
   QCheckBox* cbTOC;
+  QCheckBox* cbIndex;  // an index at the end from the help file's keywords
   QLabel* lblShowLevel;
   QSpinBox* seShowLevel;
   QLabel* lblTableOfContents;
@@ -80,11 +81,12 @@ class TfrmMain final : public QMainWindow {
   QLabel* lblHintFormat;
   QLineEdit* edtHintFormat;
   QComboBox* cbStartNewPage;
+  QCheckBox* cbFullRepeats;  // a page the contents name again is printed again in full
   QRadioButton* rbDiscard;
   QRadioButton* rbIntergrate;
   QLabel* lblAddenda;
   QLineEdit* edtAddenda;
-  QGroupBox* gbPdf;  // never shown; its lists only carry their settings through
+  QGroupBox* gbPdf;  // how a .pdf output opens
   QComboBox* cbPanes;
   QComboBox* cbMagnification;
   QComboBox* cbPageLayout;

@@ -70,6 +70,8 @@ const std::vector<SettingDefault>& DefaultSettings() {
       {"StartNewPage", SettingKind::Integer, 0},
       {"Discard", SettingKind::Boolean, false},
       {"Addenda", SettingKind::Text, text(DefaultAddenda())},
+      {"Index", SettingKind::Boolean, true},
+      {"FullRepeats", SettingKind::Boolean, false},
   };
   return table;
 }

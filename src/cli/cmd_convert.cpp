@@ -60,8 +60,8 @@ const char* kUsage = QM_TR_NOOP(
     "  --index-caption TEXT      caption above the index (default Index)\n"
     "  --[no-]page-numbers       contents with page numbers laid out by LibreOffice (default on;\n"
     "                            off, or without LibreOffice, Word fills them in on opening)\n"
-    "  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default pages)\n"
-    "  --pdf-magnification M     default|window|width|visible|100: its zoom (default default)\n"
+    "  --pdf-panes WHAT          pages|bookmarks|thumbnails: what a .pdf opens with (default bookmarks)\n"
+    "  --pdf-magnification M     default|window|width|visible|100: its zoom (default 100)\n"
     "  --pdf-layout L            default|single|continuous|facing: its page layout (default default)\n"
     "  --open                    open the document when done\n"
     "  --keep-work DIR           copy the work folder to DIR (for inspection; one help file)\n"
@@ -175,7 +175,7 @@ struct Options {
   std::optional<int> codepage;
   int paper = 7, width = 220, height = 280, showLevel = 3, newPage = 0;
   int margins[4] = {25, 25, 30, 30};
-  int pdfView[3] = {0, 0, 0};  // panes, magnification, layout of a .pdf
+  int pdfView[3] = {1, 4, 0};  // panes, magnification, layout of a .pdf (the window's defaults)
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
   bool discard = false, open = false, quiet = false, pageNumbers = true, index = true, fullRepeats = false;
 };

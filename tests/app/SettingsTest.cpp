@@ -1,11 +1,11 @@
 // The settings store as the window uses it: first run, strict reads, resets, saving.
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <gtest/gtest.h>
-
 #include <map>
 
 #include "AppTestSupport.h"
@@ -20,9 +20,12 @@ namespace {
 // The stored form of a default: numbers and Booleans as numbers, strings as they are.
 QString StoredForm(const SettingDefault& d) {
   switch (d.kind) {
-    case SettingKind::Integer: return QString::number(d.value.toInt());
-    case SettingKind::Boolean: return d.value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case SettingKind::Text: return d.value.toString();
+    case SettingKind::Integer:
+      return QString::number(d.value.toInt());
+    case SettingKind::Boolean:
+      return d.value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case SettingKind::Text:
+      return d.value.toString();
   }
   return {};
 }
@@ -41,19 +44,32 @@ void ExpectDefaultsShownAndStored(const TfrmMain& w, const SettingsFolder& s) {
 
 // A complete set with no value at its default.
 const std::map<QString, QVariant>& Custom() {
-  static const std::map<QString, QVariant> m = {
-      {"PaperSize", 6},    {"Height", 300},       {"Width", 200},        {"Top", 10},
-      {"Bottom", 11},      {"Left", 12},          {"Right", 13},         {"Cover", 0},
-      {"Header", 7},       {"Footer", 0},         {"Toc", 0},            {"ShowLevel", 5},
-      {"TOCCaption", "Contents"}, {"Panes", 2},   {"Magnification", 1},  {"PageLayout", 3},
-      {"TitleNumber", 0},  {"AddHint", 0},        {"HintFormat", "see [Title No.]"},
-      {"StartNewPage", 2}, {"Discard", 1},        {"Addenda", "More"}};
+  static const std::map<QString, QVariant> m = {{"PaperSize", 6},
+                                                {"Height", 300},
+                                                {"Width", 200},
+                                                {"Top", 10},
+                                                {"Bottom", 11},
+                                                {"Left", 12},
+                                                {"Right", 13},
+                                                {"Cover", 0},
+                                                {"Header", 7},
+                                                {"Footer", 0},
+                                                {"Toc", 0},
+                                                {"ShowLevel", 5},
+                                                {"TOCCaption", "Contents"},
+                                                {"Panes", 2},
+                                                {"Magnification", 1},
+                                                {"PageLayout", 3},
+                                                {"TitleNumber", 0},
+                                                {"AddHint", 0},
+                                                {"HintFormat", "see [Title No.]"},
+                                                {"StartNewPage", 2},
+                                                {"Discard", 1},
+                                                {"Addenda", "More"}};
   return m;
 }
 
-void StoreCustom(const SettingsFolder& s) {
-  s.StoreAll(Custom());
-}
+void StoreCustom(const SettingsFolder& s) { s.StoreAll(Custom()); }
 
 }  // namespace
 
@@ -99,15 +115,17 @@ TEST(SettingsStore, AMissingOrMistypedNumberResetsEverything) {
     const char* name;
     QVariant value;  // invalid: the value is removed
   };
-  const Case cases[] = {{"PaperSize", {}},     {"Top", {}},          {"Cover", QStringLiteral("yes")},
-                        {"ShowLevel", "3x"},   {"Discard", {}},      {"PageLayout", QStringLiteral("")},
+  const Case cases[] = {{"PaperSize", {}},       {"Top", {}},     {"Cover", QStringLiteral("yes")},
+                        {"ShowLevel", "3x"},     {"Discard", {}}, {"PageLayout", QStringLiteral("")},
                         {"Width", "99999999999"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsFolder s;
     StoreCustom(s);
-    if (c.value.isValid()) s.Store(c.name, c.value);
-    else s.Remove(c.name);
+    if (c.value.isValid())
+      s.Store(c.name, c.value);
+    else
+      s.Remove(c.name);
     TfrmMain w;
     ExpectDefaultsShownAndStored(w, s);
   }
@@ -119,15 +137,18 @@ TEST(SettingsStore, AMissingStringReadsEmptyAndAStringEndsAtItsFirstNul) {
     QVariant value;
     QString shown;
   };
-  const Case cases[] = {{"Addenda", {}, QString()},
-                        {"HintFormat", QString(), QString()},
-                        {"TOCCaption", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), QStringLiteral("ab")}};
+  const Case cases[] = {
+      {"Addenda", {}, QString()},
+      {"HintFormat", QString(), QString()},
+      {"TOCCaption", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), QStringLiteral("ab")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsFolder s;
     StoreCustom(s);
-    if (c.value.isValid()) s.Store(c.name, c.value);
-    else s.Remove(c.name);
+    if (c.value.isValid())
+      s.Store(c.name, c.value);
+    else
+      s.Remove(c.name);
     TfrmMain w;
     EXPECT_EQ(w.ControlValue(c.name).toString(), c.shown);
     // Nothing else was reset.
@@ -210,5 +231,30 @@ TEST(SettingsStore, AKeyThatKeepsNothingEndsWithTheDefaultsInMemory) {
     return std::make_unique<Forgetful>();
   });
   EXPECT_LE(opens, 4);
-  for (const SettingDefault& d : DefaultSettings()) EXPECT_EQ(w.ControlValue(d.name), AsControlValue(d)) << d.name;
+  for (const SettingDefault& d : DefaultSettings())
+    EXPECT_EQ(w.ControlValue(d.name), AsControlValue(d)) << d.name;
+}
+
+TEST(SettingsStore, SettingsFromBeforeTheIndexAndRepeatOptionsKeepTheirValues) {
+  SettingsFolder s;
+  StoreCustom(s);  // written by a version without "Index" and "FullRepeats"
+  {
+    TfrmMain w;
+    EXPECT_EQ(w.seTop->value(), 10) << "the older settings were reset";
+    EXPECT_TRUE(w.cbIndex->isChecked());
+    EXPECT_FALSE(w.cbFullRepeats->isChecked());
+  }
+  s.Store("Index", 0);
+  s.Store("FullRepeats", 1);
+  TfrmMain w;
+  EXPECT_FALSE(w.cbIndex->isChecked());
+  EXPECT_TRUE(w.cbFullRepeats->isChecked());
+  qm::apptest::NullHost host;
+  qm::TOutputWord job(host);
+  w.FillJob(job);
+  EXPECT_FALSE(job.Index);
+  EXPECT_TRUE(job.FullRepeats);
+  EXPECT_EQ(job.Panes, 2);
+  EXPECT_EQ(job.Magnification, 1);
+  EXPECT_EQ(job.PageLayout, 3);
 }
