@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unistd.h>
 #include <stdexcept>
 
 #include "Word/ImageInfo.h"
@@ -110,6 +112,38 @@ std::string Pt(double v) {
   return s + "pt";
 }
 
+// Where a part's XML goes: memory, or a file once the document grows (the main document of a
+// large help file is hundreds of megabytes and is never held whole).
+class Sink {
+ public:
+  Sink() = default;
+  explicit Sink(std::FILE* f) : file_(f) { buf_.reserve(kChunk + 4096); }
+  Sink& operator+=(std::string_view s) {
+    buf_.append(s);
+    if (file_ && buf_.size() >= kChunk) Flush();
+    return *this;
+  }
+  Sink& operator+=(const std::string& s) { return *this += std::string_view(s); }
+  Sink& operator+=(const char* s) { return *this += std::string_view(s); }
+  Sink& operator+=(char c) {
+    buf_ += c;
+    return *this;
+  }
+  // A failed write shows in the file's error indicator.
+  void Flush() {
+    if (file_ && !buf_.empty()) {
+      std::fwrite(buf_.data(), 1, buf_.size(), file_);
+      buf_.clear();
+    }
+  }
+  std::string Take() { return std::move(buf_); }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+  std::FILE* file_ = nullptr;
+  std::string buf_;
+};
+
 struct Rel {
   std::string id, type, target;
   bool external = false;
@@ -120,6 +154,7 @@ struct Part {
   std::string contentType;  // for the override ("" = by extension)
   std::string data;
   std::vector<Rel> rels;
+  std::filesystem::path file;  // when set, the part's XML is in this file instead of `data`
 };
 
 const char* BorderVal(BorderStyle s) {
@@ -271,12 +306,13 @@ std::string ParaPropsXml(const ParaProps& p, const std::optional<int>& styleOutl
 class Writer {
  public:
   explicit Writer(const DocumentData& d) : doc_(d) {}
-  std::deque<Part> Build();
+  // The parts of the package; the main document goes into `mainFile` when given (else memory).
+  std::deque<Part> Build(std::FILE* mainFile = nullptr, const std::filesystem::path& mainPath = {});
 
  private:
   struct Ctx {
     Part* part;
-    std::string* out;
+    Sink* out;
     std::map<String, int> bookmarkIds;  // pairs that are complete in this story
   };
 
@@ -292,8 +328,8 @@ class Writer {
   void Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, double width);
   void Para(Ctx& c, const Paragraph& p, const std::string& prefix, const std::string& suffix, const std::string& sectPr);
   void Items(Ctx& c, const Paragraph& p);
-  void RunText(std::string& o, const RunProps& props, const String& text);
-  void FieldXml(std::string& o, const Field& f);
+  void RunText(Sink& o, const RunProps& props, const String& text);
+  void FieldXml(Sink& o, const Field& f);
   void DrawingXml(Ctx& c, const Drawing& d);
   void TableXml(Ctx& c, const Table& t, double available);
   std::string SectPr(const Section& s, size_t index);
@@ -341,7 +377,7 @@ void Writer::PrepareBookmarks(Ctx& c, const Story& s) {
     if (ends.count(n) && !c.bookmarkIds.count(n) && IsValidBookmarkName(n)) c.bookmarkIds[n] = bookmarkId_++;
 }
 
-void Writer::RunText(std::string& o, const RunProps& props, const String& text) {
+void Writer::RunText(Sink& o, const RunProps& props, const String& text) {
   std::string rpr = RunPropsXml(props);
   o += "<w:r>";
   if (!rpr.empty()) o += "<w:rPr>" + rpr + "</w:rPr>";
@@ -366,7 +402,7 @@ void Writer::RunText(std::string& o, const RunProps& props, const String& text) 
   o += "</w:r>";
 }
 
-void Writer::FieldXml(std::string& o, const Field& f) {
+void Writer::FieldXml(Sink& o, const Field& f) {
   std::string rpr = RunPropsXml(f.props);
   std::string r = rpr.empty() ? "<w:r>" : "<w:r><w:rPr>" + rpr + "</w:rPr>";
   o += r + "<w:fldChar w:fldCharType=\"begin\"/></w:r>";
@@ -386,12 +422,12 @@ std::string Writer::ImageTarget(const Drawing& d) {
   std::string ext = ToUtf8(info.type);
   std::string name = "media/image" + I(long(media_.size()) + 1) + "." + ext;
   media_[data] = name;
-  parts_.push_back(Part{"word/" + name, "", data, {}});
+  parts_.push_back(Part{"word/" + name, "", data, {}, {}});
   return name;
 }
 
 void Writer::DrawingXml(Ctx& c, const Drawing& d) {
-  std::string& o = *c.out;
+  Sink& o = *c.out;
   if (d.kind == DrawingKind::Line) {
     // A VML line: part of the standard, and read by every word processor.
     ++shapeId_;
@@ -437,7 +473,7 @@ void Writer::DrawingXml(Ctx& c, const Drawing& d) {
 }
 
 void Writer::Items(Ctx& c, const Paragraph& p) {
-  std::string& o = *c.out;
+  Sink& o = *c.out;
   const Link* open = nullptr;
   auto closeLink = [&]() {
     if (open) o += "</w:hyperlink>";
@@ -482,7 +518,7 @@ void Writer::Items(Ctx& c, const Paragraph& p) {
 }
 
 void Writer::Para(Ctx& c, const Paragraph& p, const std::string& prefix, const std::string& suffix, const std::string& sectPr) {
-  std::string& o = *c.out;
+  Sink& o = *c.out;
   o += "<w:p>";
   std::string ppr = ParaPropsXml(p.props);
   std::string mark = RunPropsXml(p.markProps);
@@ -496,7 +532,7 @@ void Writer::Para(Ctx& c, const Paragraph& p, const std::string& prefix, const s
 }
 
 void Writer::TableXml(Ctx& c, const Table& t, double available) {
-  std::string& o = *c.out;
+  Sink& o = *c.out;
   if (t.rows.empty()) return;
   size_t cols = 0;
   for (const Row& r : t.rows) {
@@ -614,14 +650,15 @@ std::string Writer::StoryPart(const Story& s, bool header) {
   std::string name = std::string(header ? "header" : "footer") + I(n) + ".xml";
   parts_.push_back(Part{"word/" + name,
                         std::string("application/vnd.openxmlformats-officedocument.wordprocessingml.") + (header ? "header" : "footer") + "+xml",
-                        "", {}});
+                        "", {}, {}});
   Part& part = parts_.back();
-  std::string body;
-  Ctx c{&part, &body, {}};
+  Sink out;
+  out += std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + (header ? "hdr" : "ftr") + StoryNamespaces() + ">";
+  Ctx c{&part, &out, {}};
   PrepareBookmarks(c, s);
   Blocks(c, s.blocks, false, textWidth_);
-  part.data = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + (header ? "hdr" : "ftr") +
-              StoryNamespaces() + ">" + body + "</w:" + (header ? "hdr" : "ftr") + ">";
+  out += std::string("</w:") + (header ? "hdr" : "ftr") + ">";
+  part.data = out.Take();
   return name;
 }
 
@@ -744,36 +781,38 @@ std::string Writer::Numbering() {
   return x;
 }
 
-std::deque<Part> Writer::Build() {
+std::deque<Part> Writer::Build(std::FILE* mainFile, const std::filesystem::path& mainPath) {
   textWidth_ = doc_.lastSection.page.TextWidth();
-  parts_.push_back(Part{"word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", "", {}});
-  std::string body;
+  parts_.push_back(Part{"word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", "", {}, {}});
   {
     Part& docPart = parts_.front();
     AddRel(docPart, std::string(kRelBase) + "styles", "styles.xml", false);
     AddRel(docPart, std::string(kRelBase) + "settings", "settings.xml", false);
     if (!doc_.lists.empty()) AddRel(docPart, std::string(kRelBase) + "numbering", "numbering.xml", false);
-    Ctx c{&docPart, &body, {}};
+    Sink out = mainFile ? Sink(mainFile) : Sink();
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" + StoryNamespaces() + "><w:body>";
+    Ctx c{&docPart, &out, {}};
     PrepareBookmarks(c, doc_.body);
     Blocks(c, doc_.body.blocks, false, textWidth_);
-    body += SectPr(doc_.lastSection, sectionsWritten_++);
+    out += SectPr(doc_.lastSection, sectionsWritten_++);
+    out += "</w:body></w:document>";
+    out.Flush();
+    if (mainFile) docPart.file = mainPath;
+    else docPart.data = out.Take();
   }
-  Part& docPart = parts_.front();
-  docPart.data = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" + StoryNamespaces() + "><w:body>" + body +
-                 "</w:body></w:document>";
-  parts_.push_back(Part{"word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml", Styles(), {}});
-  parts_.push_back(Part{"word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml", Settings(), {}});
+  parts_.push_back(Part{"word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml", Styles(), {}, {}});
+  parts_.push_back(Part{"word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml", Settings(), {}, {}});
   if (!doc_.lists.empty())
-    parts_.push_back(Part{"word/numbering.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml", Numbering(), {}});
+    parts_.push_back(Part{"word/numbering.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml", Numbering(), {}, {}});
   parts_.push_back(Part{"docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
                         " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">" +
                             (doc_.title.empty() ? std::string() : "<dc:title>" + Esc(doc_.title) + "</dc:title>") + "</cp:coreProperties>",
-                        {}});
+                        {}, {}});
   parts_.push_back(Part{"docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
                         "<Application>Quillmere</Application></Properties>",
-                        {}});
+                        {}, {}});
 
   // Relationship parts, package relationships and content types.
   std::deque<Part> out;
@@ -785,26 +824,90 @@ std::deque<Part> Writer::Build() {
   for (const Part& p : parts_)
     if (!p.contentType.empty()) types += "<Override PartName=\"/" + p.name + "\" ContentType=\"" + p.contentType + "\"/>";
   types += "</Types>";
-  out.push_back(Part{"[Content_Types].xml", "", types, {}});
+  out.push_back(Part{"[Content_Types].xml", "", types, {}, {}});
   out.push_back(Part{"_rels/.rels", "",
                      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
                      "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
                      "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Target=\"docProps/app.xml\"/>"
                      "</Relationships>",
-                     {}});
+                     {}, {}});
   for (Part& p : parts_) {
-    out.push_back(p);
-    if (p.rels.empty()) continue;
+    std::vector<Rel> partRels = std::move(p.rels);
+    std::string partName = p.name;
+    out.push_back(std::move(p));
+    if (partRels.empty()) continue;
     std::string rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (const Rel& r : p.rels)
+    for (const Rel& r : partRels)
       rels += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" + r.target + "\"" + (r.external ? " TargetMode=\"External\"" : "") + "/>";
     rels += "</Relationships>";
-    size_t slash = p.name.rfind('/');
-    out.push_back(Part{p.name.substr(0, slash + 1) + "_rels/" + p.name.substr(slash + 1) + ".rels", "", rels, {}});
+    size_t slash = partName.rfind('/');
+    out.push_back(Part{partName.substr(0, slash + 1) + "_rels/" + partName.substr(slash + 1) + ".rels", "", rels, {}, {}});
   }
   return out;
 }
+
+// Deflate level of the XML parts.
+constexpr int kDeflateLevel = 6;
+
+// Adds the parts to an open package; throws after discarding it when one cannot be added.
+void AddParts(zip_t* za, const std::deque<Part>& parts) {
+  for (const Part& p : parts) {
+    zip_source_t* s = p.file.empty() ? zip_source_buffer(za, p.data.data(), p.data.size(), 0)
+                                     : zip_source_file(za, p.file.c_str(), 0, -1);
+    zip_int64_t idx = s ? zip_file_add(za, p.name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
+    if (idx < 0) {
+      if (s) zip_source_free(s);
+      zip_discard(za);
+      throw std::runtime_error("Cannot add " + p.name + " to the document package.");
+    }
+    // A fixed time (1 January 1980) keeps the package's bytes the same from run to run.
+    zip_file_set_dostime(za, zip_uint64_t(idx), 0, (0 << 9) | (1 << 5) | 1, 0);
+    // Pictures already compressed are stored as they are.
+    auto ends = [&](const char* e) { return p.name.size() > strlen(e) && p.name.compare(p.name.size() - strlen(e), strlen(e), e) == 0; };
+    bool stored = ends(".png") || ends(".jpeg") || ends(".gif");
+    zip_set_file_compression(za, zip_uint64_t(idx), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : kDeflateLevel);
+  }
+}
+
+std::runtime_error CannotWrite(const std::filesystem::path& file, bool created) {
+  String name = FromUtf8(file.string());
+  return std::runtime_error(ToUtf8(created ? Arg(Tr("Files", "Cannot write the document \"%1\": writing failed."), {name})
+                                           : Arg(Tr("Files", "Cannot write the document \"%1\": the file cannot be created."), {name})));
+}
+
+// A file next to the output that holds the main document's XML while the package is made;
+// removed whatever happens.
+class TempFile {
+ public:
+  explicit TempFile(const std::filesystem::path& beside) {
+    std::string pattern = (beside.parent_path().empty() ? std::filesystem::path(".") : beside.parent_path()).string() + "/.quillmere-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) throw CannotWrite(beside, false);
+    path_ = name.data();
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+      ::close(fd);
+      std::filesystem::remove(path_);
+      throw CannotWrite(beside, false);
+    }
+  }
+  ~TempFile() {
+    if (file_) std::fclose(file_);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  std::FILE* File() const { return file_; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace
 
@@ -820,21 +923,11 @@ Bytes BuildDocx(const DocumentData& doc) {
     zip_source_free(src);
     throw std::runtime_error("Cannot create the document package in memory.");
   }
-  for (const Part& p : parts) {
-    zip_source_t* s = zip_source_buffer(za, p.data.data(), p.data.size(), 0);
-    zip_int64_t idx = s ? zip_file_add(za, p.name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
-    if (idx < 0) {
-      if (s) zip_source_free(s);
-      zip_discard(za);
-      zip_source_free(src);
-      throw std::runtime_error("Cannot add " + p.name + " to the document package.");
-    }
-    // A fixed time (1 January 1980) keeps the package's bytes the same from run to run.
-    zip_file_set_dostime(za, zip_uint64_t(idx), 0, (0 << 9) | (1 << 5) | 1, 0);
-    // Pictures already compressed are stored as they are.
-    auto ends = [&](const char* e) { return p.name.size() > strlen(e) && p.name.compare(p.name.size() - strlen(e), strlen(e), e) == 0; };
-    bool stored = ends(".png") || ends(".jpeg") || ends(".gif");
-    zip_set_file_compression(za, zip_uint64_t(idx), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 6);
+  try {
+    AddParts(za, parts);
+  } catch (...) {
+    zip_source_free(src);
+    throw;
   }
   if (zip_close(za) < 0) {
     zip_discard(za);
@@ -857,17 +950,19 @@ Bytes BuildDocx(const DocumentData& doc) {
 }
 
 void WriteDocx(const DocumentData& doc, const std::filesystem::path& file) {
-  Bytes data = BuildDocx(doc);
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  if (!f)
-    throw std::runtime_error(
-        ToUtf8(Arg(Tr("Files", "Cannot write the document \"%1\": the file cannot be created."),
-                   {FromUtf8(file.string())})));
-  f.write(data.data(), std::streamsize(data.size()));
-  f.close();
-  if (!f)
-    throw std::runtime_error(ToUtf8(
-        Arg(Tr("Files", "Cannot write the document \"%1\": writing failed."), {FromUtf8(file.string())})));
+  // The main document streams into a file beside the output and is compressed from there; libzip
+  // writes the package under a temporary name and renames it over the output only when complete.
+  TempFile main(file);
+  std::deque<Part> parts = Writer(doc).Build(main.File(), main.Path());
+  if (std::fflush(main.File()) != 0 || std::ferror(main.File())) throw CannotWrite(file, true);
+  int zerr = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  if (!za) throw CannotWrite(file, false);
+  AddParts(za, parts);
+  if (zip_close(za) < 0) {
+    zip_discard(za);
+    throw CannotWrite(file, true);
+  }
 }
 
 }  // namespace qm::word
