@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unistd.h>
 #include <stdexcept>
 
@@ -193,114 +195,314 @@ bool ValidHighlight(const String& h) {
   return names.count(h) > 0;
 }
 
-std::string RunPropsXml(const RunProps& r) {
-  std::string x;
-  if (!r.styleId.empty()) x += "<w:rStyle w:val=\"" + Esc(r.styleId) + "\"/>";
-  if (!r.font.empty() || !r.fontEastAsia.empty()) {
-    x += "<w:rFonts";
-    if (!r.font.empty()) x += " w:ascii=\"" + Esc(r.font) + "\" w:hAnsi=\"" + Esc(r.font) + "\" w:cs=\"" + Esc(r.font) + "\"";
-    if (!r.fontEastAsia.empty()) x += " w:eastAsia=\"" + Esc(r.fontEastAsia) + "\"";
-    x += "/>";
+// ---- Formatting as a reader resolves it ------------------------------------------------------
+// Every property that inherits (document defaults, then the paragraph style chain, the character
+// style chain, direct formatting) is a slot holding an interned value; 0 = not stated at that
+// level. The writer resolves each paragraph and run as the model states it and writes only what
+// the written styles do not already give, so formatting lives in the defaults and the styles.
+
+enum RSlot { kFont, kFontEA, kBold, kItalic, kCaps, kSmallCaps, kStrike, kDStrike, kVanish, kColor, kSpacing,
+             kSize, kHighlight, kUnderline, kRShd, kVertAlign, kLang, kLangEA, kRSlots };
+enum PSlot { kKeepNext, kKeepLines, kPageBreak, kNumPr, kPBdr, kPShd, kTabs, kBidi, kBefore, kAfter, kLine,
+             kIndLeft, kIndRight, kIndFirst, kJc, kOutline, kPSlots };
+using RSlots = std::array<uint32_t, kRSlots>;
+using PSlots = std::array<uint32_t, kPSlots>;
+
+// Paragraph properties whose levels combine rather than override (borders side by side, tab
+// lists, list membership) are written where the model states them and never moved.
+bool Verbatim(int k) { return k == kNumPr || k == kPBdr || k == kPShd || k == kTabs; }
+
+// Interned property values: the attribute text (or, for the verbatim ones, the element).
+class Pool {
+ public:
+  Pool() { values_.emplace_back(); }
+  uint32_t Id(std::string s) {
+    auto [it, added] = ids_.try_emplace(std::move(s), uint32_t(values_.size()));
+    if (added) values_.push_back(it->first);
+    return it->second;
   }
-  auto onoff = [&](const char* tag, const std::optional<bool>& v) {
-    if (v) x += std::string("<w:") + tag + (*v ? "/>" : " w:val=\"0\"/>");
-  };
-  onoff("b", r.bold);
-  onoff("bCs", r.bold);
-  onoff("i", r.italic);
-  onoff("iCs", r.italic);
-  onoff("caps", r.caps);
-  onoff("smallCaps", r.smallCaps);
-  onoff("strike", r.strike);
-  onoff("dstrike", r.doubleStrike);
-  onoff("vanish", r.hidden);
-  if (r.color) x += "<w:color w:val=\"" + Hex(*r.color) + "\"/>";
-  if (r.spacing) x += "<w:spacing w:val=\"" + I(Tw(*r.spacing)) + "\"/>";
-  if (r.size) {
-    long hp = std::clamp(std::lround(*r.size * 2), 2L, 3276L);
-    x += "<w:sz w:val=\"" + I(hp) + "\"/><w:szCs w:val=\"" + I(hp) + "\"/>";
-  }
-  if (!r.highlight.empty() && ValidHighlight(r.highlight)) x += "<w:highlight w:val=\"" + Esc(r.highlight) + "\"/>";
-  if (r.underline) {
-    const char* u = "single";
-    switch (*r.underline) {
-      case Underline::None: u = "none"; break;
-      case Underline::Single: u = "single"; break;
-      case Underline::Double: u = "double"; break;
-      case Underline::Dotted: u = "dotted"; break;
-      case Underline::Dashed: u = "dash"; break;
-      case Underline::Wavy: u = "wave"; break;
-      case Underline::Words: u = "words"; break;
-    }
-    x += std::string("<w:u w:val=\"") + u + "\"/>";
-  }
-  x += ShdXml(r.shading);
-  if (r.verticalAlign && *r.verticalAlign != VerticalAlign::Baseline)
-    x += std::string("<w:vertAlign w:val=\"") + (*r.verticalAlign == VerticalAlign::Superscript ? "superscript" : "subscript") + "\"/>";
-  if (!r.lang.empty() || !r.langEastAsia.empty()) {
-    x += "<w:lang";
-    if (!r.lang.empty()) x += " w:val=\"" + Esc(r.lang) + "\"";
-    if (!r.langEastAsia.empty()) x += " w:eastAsia=\"" + Esc(r.langEastAsia) + "\"";
-    x += "/>";
-  }
-  return x;
+  const std::string& operator[](uint32_t id) const { return values_[id]; }
+
+ private:
+  std::unordered_map<std::string, uint32_t> ids_;
+  std::vector<std::string> values_;
+};
+
+template <class A>
+void Overlay(A& base, const A& over) {
+  for (size_t k = 0; k < base.size(); ++k)
+    if (over[k]) base[k] = over[k];
+}
+template <class A>
+A Overlaid(A base, const A& over) {
+  Overlay(base, over);
+  return base;
 }
 
-// Paragraph properties in the schema's order, without the mark's run properties.
-std::string ParaPropsXml(const ParaProps& p, const std::optional<int>& styleOutline = std::nullopt) {
-  std::string x;
-  if (!p.styleId.empty() && p.styleId != u"Normal") x += "<w:pStyle w:val=\"" + Esc(p.styleId) + "\"/>";
-  if (p.keepNext) x += "<w:keepNext/>";
-  if (p.keepLines) x += "<w:keepLines/>";
-  if (p.pageBreakBefore) x += "<w:pageBreakBefore/>";
-  if (p.list)
-    x += "<w:numPr><w:ilvl w:val=\"" + I(std::clamp(p.list->level, 0, 8)) + "\"/><w:numId w:val=\"" + I(p.list->listId) +
-         "\"/></w:numPr>";
-  if (p.borders.top || p.borders.left || p.borders.bottom || p.borders.right) {
-    x += "<w:pBdr>" + BorderXml("top", p.borders.top) + BorderXml("left", p.borders.left) +
-         BorderXml("bottom", p.borders.bottom) + BorderXml("right", p.borders.right) + "</w:pBdr>";
+// What to state so that `inherited` becomes `want`.
+template <class A>
+A Diff(const A& want, const A& inherited) {
+  A d{};
+  for (size_t k = 0; k < want.size(); ++k)
+    if (want[k] != inherited[k]) d[k] = want[k];
+  return d;
+}
+
+class Formats {
+ public:
+  Formats() {
+    on_ = pool_.Id("1");
+    off_ = pool_.Id("0");
+    // An unstated property means: off, automatic, none. Fonts, sizes and languages always come
+    // from the document defaults, so they have no such value.
+    uint32_t none = pool_.Id("none");
+    neutralR_.fill(0);
+    for (int k : {kBold, kItalic, kCaps, kSmallCaps, kStrike, kDStrike, kVanish}) neutralR_[k] = off_;
+    neutralR_[kColor] = pool_.Id("auto");
+    neutralR_[kSpacing] = pool_.Id("0");
+    neutralR_[kHighlight] = none;
+    neutralR_[kUnderline] = none;
+    neutralR_[kRShd] = none;
+    neutralR_[kVertAlign] = pool_.Id("baseline");
+    uint32_t unstated = pool_.Id("\x01");
+    for (int k : {kFont, kFontEA, kSize, kLang, kLangEA}) neutralR_[k] = unstated;
+    for (int k : {kKeepNext, kKeepLines, kPageBreak, kBidi}) neutralP_[k] = off_;
+    for (int k : {kNumPr, kPBdr, kPShd, kTabs}) neutralP_[k] = pool_.Id("");
+    neutralP_[kBefore] = neutralP_[kAfter] = neutralP_[kIndLeft] = neutralP_[kIndRight] = pool_.Id("0");
+    neutralP_[kLine] = pool_.Id("240|auto");
+    neutralP_[kIndFirst] = pool_.Id("f0");
+    neutralP_[kJc] = pool_.Id("left");
+    neutralP_[kOutline] = pool_.Id("9");
   }
-  x += ShdXml(p.shading);
-  if (!p.tabs.empty()) {
-    x += "<w:tabs>";
-    for (const TabStop& t : p.tabs) {
-      const char* k = t.kind == TabStop::Right ? "right" : t.kind == TabStop::Center ? "center" : t.kind == TabStop::Decimal ? "decimal" : "left";
-      x += std::string("<w:tab w:val=\"") + k + "\"" + (t.dotLeader ? " w:leader=\"dot\"" : "") + " w:pos=\"" + I(Tw(t.position)) + "\"/>";
+
+  const RSlots& NeutralR() const { return neutralR_; }
+  const PSlots& NeutralP() const { return neutralP_; }
+  uint32_t Id(std::string s) { return pool_.Id(std::move(s)); }
+  const std::string& Value(uint32_t id) const { return pool_[id]; }
+
+  RSlots Run(const RunProps& r) {
+    // Neighbouring runs mostly share their formatting.
+    if (haveLast_ && r == lastRun_) return lastRunSlots_;
+    RSlots s{};
+    if (!r.font.empty()) s[kFont] = pool_.Id(Esc(r.font));
+    if (!r.fontEastAsia.empty()) s[kFontEA] = pool_.Id(Esc(r.fontEastAsia));
+    auto onoff = [&](int k, const std::optional<bool>& v) {
+      if (v) s[k] = *v ? on_ : off_;
+    };
+    onoff(kBold, r.bold);
+    onoff(kItalic, r.italic);
+    onoff(kCaps, r.caps);
+    onoff(kSmallCaps, r.smallCaps);
+    onoff(kStrike, r.strike);
+    onoff(kDStrike, r.doubleStrike);
+    onoff(kVanish, r.hidden);
+    if (r.color) s[kColor] = pool_.Id(Hex(*r.color));
+    if (r.spacing) s[kSpacing] = pool_.Id(I(Tw(*r.spacing)));
+    if (r.size) s[kSize] = pool_.Id(I(std::clamp(std::lround(*r.size * 2), 2L, 3276L)));
+    if (!r.highlight.empty() && ValidHighlight(r.highlight)) s[kHighlight] = pool_.Id(Esc(r.highlight));
+    if (r.underline) {
+      const char* u = "single";
+      switch (*r.underline) {
+        case Underline::None: u = "none"; break;
+        case Underline::Single: u = "single"; break;
+        case Underline::Double: u = "double"; break;
+        case Underline::Dotted: u = "dotted"; break;
+        case Underline::Dashed: u = "dash"; break;
+        case Underline::Wavy: u = "wave"; break;
+        case Underline::Words: u = "words"; break;
+      }
+      s[kUnderline] = pool_.Id(u);
     }
-    x += "</w:tabs>";
+    if (r.shading) s[kRShd] = pool_.Id(Hex(*r.shading));
+    if (r.verticalAlign && *r.verticalAlign != VerticalAlign::Baseline)
+      s[kVertAlign] = pool_.Id(*r.verticalAlign == VerticalAlign::Superscript ? "superscript" : "subscript");
+    if (!r.lang.empty()) s[kLang] = pool_.Id(Esc(r.lang));
+    if (!r.langEastAsia.empty()) s[kLangEA] = pool_.Id(Esc(r.langEastAsia));
+    lastRun_ = r;
+    lastRunSlots_ = s;
+    haveLast_ = true;
+    return s;
   }
-  if (p.bidi) x += "<w:bidi/>";
-  if (p.spaceBefore || p.spaceAfter || p.lineSpacing || p.lineSpacingExact) {
-    x += "<w:spacing";
-    if (p.spaceBefore) x += " w:before=\"" + I(std::max(0L, Tw(*p.spaceBefore))) + "\"";
-    if (p.spaceAfter) x += " w:after=\"" + I(std::max(0L, Tw(*p.spaceAfter))) + "\"";
-    if (p.lineSpacingExact) x += " w:line=\"" + I(std::max(1L, Tw(*p.lineSpacingExact))) + "\" w:lineRule=\"exact\"";
-    else if (p.lineSpacing) x += " w:line=\"" + I(std::max(1L, std::lround(*p.lineSpacing * 240))) + "\" w:lineRule=\"auto\"";
-    x += "/>";
-  }
-  if (p.indentLeft || p.indentRight || p.indentFirstLine) {
-    x += "<w:ind";
-    if (p.indentLeft) x += " w:left=\"" + I(Tw(*p.indentLeft)) + "\"";
-    if (p.indentRight) x += " w:right=\"" + I(Tw(*p.indentRight)) + "\"";
-    if (p.indentFirstLine) {
-      if (*p.indentFirstLine < 0) x += " w:hanging=\"" + I(Tw(-*p.indentFirstLine)) + "\"";
-      else x += " w:firstLine=\"" + I(Tw(*p.indentFirstLine)) + "\"";
+
+  PSlots Para(const ParaProps& p, const std::optional<int>& styleOutline = std::nullopt) {
+    PSlots s{};
+    if (p.keepNext) s[kKeepNext] = on_;
+    if (p.keepLines) s[kKeepLines] = on_;
+    if (p.pageBreakBefore) s[kPageBreak] = on_;
+    if (p.list)
+      s[kNumPr] = pool_.Id("<w:numPr><w:ilvl w:val=\"" + I(std::clamp(p.list->level, 0, 8)) + "\"/><w:numId w:val=\"" +
+                           I(p.list->listId) + "\"/></w:numPr>");
+    if (p.borders.top || p.borders.left || p.borders.bottom || p.borders.right)
+      s[kPBdr] = pool_.Id("<w:pBdr>" + BorderXml("top", p.borders.top) + BorderXml("left", p.borders.left) +
+                          BorderXml("bottom", p.borders.bottom) + BorderXml("right", p.borders.right) + "</w:pBdr>");
+    if (p.shading) s[kPShd] = pool_.Id(ShdXml(p.shading));
+    if (!p.tabs.empty()) {
+      std::string x = "<w:tabs>";
+      for (const TabStop& t : p.tabs) {
+        const char* k = t.kind == TabStop::Right ? "right" : t.kind == TabStop::Center ? "center" : t.kind == TabStop::Decimal ? "decimal" : "left";
+        x += std::string("<w:tab w:val=\"") + k + "\"" + (t.dotLeader ? " w:leader=\"dot\"" : "") + " w:pos=\"" + I(Tw(t.position)) + "\"/>";
+      }
+      s[kTabs] = pool_.Id(x + "</w:tabs>");
     }
-    x += "/>";
-  }
-  if (p.alignment) {
-    const char* j = "left";
-    switch (*p.alignment) {
-      case Alignment::Left: j = "left"; break;
-      case Alignment::Center: j = "center"; break;
-      case Alignment::Right: j = "right"; break;
-      case Alignment::Justify: j = "both"; break;
+    if (p.bidi) s[kBidi] = on_;
+    if (p.spaceBefore) s[kBefore] = pool_.Id(I(std::max(0L, Tw(*p.spaceBefore))));
+    if (p.spaceAfter) s[kAfter] = pool_.Id(I(std::max(0L, Tw(*p.spaceAfter))));
+    if (p.lineSpacingExact) s[kLine] = pool_.Id(I(std::max(1L, Tw(*p.lineSpacingExact))) + "|exact");
+    else if (p.lineSpacing) s[kLine] = pool_.Id(I(std::max(1L, std::lround(*p.lineSpacing * 240))) + "|auto");
+    if (p.indentLeft) s[kIndLeft] = pool_.Id(I(Tw(*p.indentLeft)));
+    if (p.indentRight) s[kIndRight] = pool_.Id(I(Tw(*p.indentRight)));
+    if (p.indentFirstLine)
+      s[kIndFirst] = pool_.Id(*p.indentFirstLine < 0 ? "h" + I(Tw(-*p.indentFirstLine)) : "f" + I(Tw(*p.indentFirstLine)));
+    if (p.alignment) {
+      const char* j = "left";
+      switch (*p.alignment) {
+        case Alignment::Left: j = "left"; break;
+        case Alignment::Center: j = "center"; break;
+        case Alignment::Right: j = "right"; break;
+        case Alignment::Justify: j = "both"; break;
+      }
+      s[kJc] = pool_.Id(j);
     }
-    x += std::string("<w:jc w:val=\"") + j + "\"/>";
+    std::optional<int> outline = p.outlineLevel ? p.outlineLevel : styleOutline;
+    if (outline) s[kOutline] = pool_.Id(I(std::clamp(*outline, 0, 9)));
+    return s;
   }
-  std::optional<int> outline = p.outlineLevel ? p.outlineLevel : styleOutline;
-  if (outline) x += "<w:outlineLvl w:val=\"" + I(std::clamp(*outline, 0, 9)) + "\"/>";
-  return x;
+
+  // Run properties in the schema's order.
+  std::string RunXml(const String& styleId, const RSlots& s) const {
+    std::string x;
+    if (!styleId.empty()) x += "<w:rStyle w:val=\"" + Esc(styleId) + "\"/>";
+    if (s[kFont] || s[kFontEA]) {
+      x += "<w:rFonts";
+      if (s[kFont]) {
+        const std::string& f = pool_[s[kFont]];
+        x += " w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:cs=\"" + f + "\"";
+      }
+      if (s[kFontEA]) x += " w:eastAsia=\"" + pool_[s[kFontEA]] + "\"";
+      x += "/>";
+    }
+    auto onoff = [&](int k, const char* tag, const char* tagCs) {
+      if (!s[k]) return;
+      const char* v = s[k] == on_ ? "/>" : " w:val=\"0\"/>";
+      x += std::string("<w:") + tag + v;
+      if (tagCs) x += std::string("<w:") + tagCs + v;
+    };
+    onoff(kBold, "b", "bCs");
+    onoff(kItalic, "i", "iCs");
+    onoff(kCaps, "caps", nullptr);
+    onoff(kSmallCaps, "smallCaps", nullptr);
+    onoff(kStrike, "strike", nullptr);
+    onoff(kDStrike, "dstrike", nullptr);
+    onoff(kVanish, "vanish", nullptr);
+    if (s[kColor]) x += "<w:color w:val=\"" + pool_[s[kColor]] + "\"/>";
+    if (s[kSpacing]) x += "<w:spacing w:val=\"" + pool_[s[kSpacing]] + "\"/>";
+    if (s[kSize]) x += "<w:sz w:val=\"" + pool_[s[kSize]] + "\"/><w:szCs w:val=\"" + pool_[s[kSize]] + "\"/>";
+    if (s[kHighlight]) x += "<w:highlight w:val=\"" + pool_[s[kHighlight]] + "\"/>";
+    if (s[kUnderline]) x += "<w:u w:val=\"" + pool_[s[kUnderline]] + "\"/>";
+    if (s[kRShd]) x += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + (s[kRShd] == neutralR_[kRShd] ? std::string("auto") : pool_[s[kRShd]]) + "\"/>";
+    if (s[kVertAlign]) x += "<w:vertAlign w:val=\"" + pool_[s[kVertAlign]] + "\"/>";
+    if (s[kLang] || s[kLangEA]) {
+      x += "<w:lang";
+      if (s[kLang]) x += " w:val=\"" + pool_[s[kLang]] + "\"";
+      if (s[kLangEA]) x += " w:eastAsia=\"" + pool_[s[kLangEA]] + "\"";
+      x += "/>";
+    }
+    return x;
+  }
+
+  // Paragraph properties in the schema's order, without the mark's run properties.
+  std::string ParaXml(const String& styleId, const PSlots& s) const {
+    std::string x;
+    if (!styleId.empty()) x += "<w:pStyle w:val=\"" + Esc(styleId) + "\"/>";
+    auto onoff = [&](int k, const char* tag) {
+      if (s[k]) x += std::string("<w:") + tag + (s[k] == on_ ? "/>" : " w:val=\"0\"/>");
+    };
+    onoff(kKeepNext, "keepNext");
+    onoff(kKeepLines, "keepLines");
+    onoff(kPageBreak, "pageBreakBefore");
+    for (int k : {kNumPr, kPBdr, kPShd, kTabs}) x += pool_[s[k]];
+    onoff(kBidi, "bidi");
+    if (s[kBefore] || s[kAfter] || s[kLine]) {
+      x += "<w:spacing";
+      if (s[kBefore]) x += " w:before=\"" + pool_[s[kBefore]] + "\"";
+      if (s[kAfter]) x += " w:after=\"" + pool_[s[kAfter]] + "\"";
+      if (s[kLine]) {
+        const std::string& l = pool_[s[kLine]];
+        size_t bar = l.find('|');
+        x += " w:line=\"" + l.substr(0, bar) + "\" w:lineRule=\"" + l.substr(bar + 1) + "\"";
+      }
+      x += "/>";
+    }
+    if (s[kIndLeft] || s[kIndRight] || s[kIndFirst]) {
+      x += "<w:ind";
+      if (s[kIndLeft]) x += " w:left=\"" + pool_[s[kIndLeft]] + "\"";
+      if (s[kIndRight]) x += " w:right=\"" + pool_[s[kIndRight]] + "\"";
+      if (s[kIndFirst]) {
+        const std::string& f = pool_[s[kIndFirst]];
+        x += (f[0] == 'h' ? " w:hanging=\"" : " w:firstLine=\"") + f.substr(1) + "\"";
+      }
+      x += "/>";
+    }
+    if (s[kJc]) x += "<w:jc w:val=\"" + pool_[s[kJc]] + "\"/>";
+    if (s[kOutline]) x += "<w:outlineLvl w:val=\"" + pool_[s[kOutline]] + "\"/>";
+    return x;
+  }
+
+ private:
+  Pool pool_;
+  uint32_t on_ = 0, off_ = 0;
+  RSlots neutralR_{};
+  PSlots neutralP_{};
+  RunProps lastRun_;
+  RSlots lastRunSlots_{};
+  bool haveLast_ = false;
+};
+
+// How a paragraph's formatting is written: the style the model gives it (what the reader saw
+// resolve) and the style it is written with (what the reader now resolves).
+struct StyleFormat {
+  String id, name, basedOn;
+  const Style* model = nullptr;  // null for the styles the writer makes
+  bool paragraph = true;
+  RSlots ownR{};                 // as the model states them
+  PSlots ownP{};
+  RSlots oldR{}, newR{};         // paragraph styles: resolved from the defaults; character: own chain
+  PSlots oldP{}, newP{};
+  RSlots writtenR{};             // what the written style states
+  PSlots writtenP{};
+  RSlots targetR{};              // the look the writer chose for Normal and the made styles
+  PSlots targetP{};
+  bool hasTarget = false;
+  int oldState = 0, newState = 0;  // 0 to do, 1 in progress (a loop of basedOn), 2 done
+};
+
+// Occurrences of each value of each slot among the paragraphs and runs of one kind.
+struct Tally {
+  std::array<std::unordered_map<uint32_t, uint64_t>, kRSlots> r;
+  std::array<std::unordered_map<uint32_t, uint64_t>, kPSlots> p;
+  uint64_t paragraphs = 0;
+};
+
+uint32_t Mode(const std::unordered_map<uint32_t, uint64_t>& m) {
+  uint32_t best = 0;
+  uint64_t n = 0;
+  for (auto [v, c] : m)
+    if (c > n || (c == n && v < best)) best = v, n = c;
+  return best;
+}
+
+// Body paragraphs of the pages fall into kinds that get a style each: ordinary text (Normal),
+// text in table cells, code and code in table cells.
+enum Kind { kBodyText, kTableText, kCode, kTableCode, kKinds };
+const char* const kKindIds[kKinds] = {"Normal", "TableText", "CodeBlock", "TableCode"};
+const char* const kKindNames[kKinds] = {"Normal", "Table Text", "Code Block", "Table Code"};
+
+bool MonospaceFont(const std::string& escapedName) {
+  std::string f;
+  for (char ch : escapedName) f += char(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* m : {"courier", "mono", "consolas", "lucida console", "menlo", "monaco", "fixedsys", "terminal"})
+    if (f.find(m) != std::string::npos) return true;
+  return false;
 }
 
 class Writer {
@@ -310,10 +512,15 @@ class Writer {
   std::deque<Part> Build(std::FILE* mainFile = nullptr, const std::filesystem::path& mainPath = {});
 
  private:
+  struct ParaFormat {
+    const StyleFormat* model = nullptr;
+    const StyleFormat* written = nullptr;
+  };
   struct Ctx {
     Part* part;
     Sink* out;
     std::map<String, int> bookmarkIds;  // pairs that are complete in this story
+    ParaFormat pf{};                    // of the paragraph being written
   };
 
   std::string AddRel(Part& p, const std::string& type, const std::string& target, bool external) {
@@ -324,16 +531,33 @@ class Writer {
     return r.id;
   }
 
+  // Formatting plan: the model's styles resolved, the body's recurring formats counted, the
+  // defaults and styles chosen, every style rewritten to resolve as before.
+  void PlanFormats();
+  void ResolveOld(StyleFormat& s);
+  void ResolveNew(StyleFormat& s);
+  void TallyBlocks(const std::vector<Block>& blocks, bool inCell);
+  void TallyParagraph(const Paragraph& p, bool inCell);
+  StyleFormat* Find(const String& id);
+  StyleFormat& ModelStyleOf(const Paragraph& p);
+  Kind KindOf(const Paragraph& p, bool inCell, const StyleFormat& model);
+  ParaFormat FormatOf(const Paragraph& p, bool inCell);
+  const RSlots* CharChain(const String& id, bool written = false);
+  RSlots OldRun(const StyleFormat& model, const RunProps& r);
+  std::string RunPr(const ParaFormat& pf, const RunProps& r, bool mark = false);
+  std::string ParaPr(const ParaFormat& pf, const ParaProps& p);
+
   void PrepareBookmarks(Ctx& c, const Story& s);
   void Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, double width);
-  void Para(Ctx& c, const Paragraph& p, const std::string& prefix, const std::string& suffix, const std::string& sectPr);
+  void Para(Ctx& c, const Paragraph& p, bool inCell, const std::string& prefix, const std::string& suffix, const std::string& sectPr);
   void Items(Ctx& c, const Paragraph& p);
-  void RunText(Sink& o, const RunProps& props, const String& text);
-  void FieldXml(Sink& o, const Field& f);
+  void RunText(Sink& o, const std::string& rpr, const String& text);
+  void FieldXml(Sink& o, const std::string& rpr, const Field& f);
   void DrawingXml(Ctx& c, const Drawing& d);
   void TableXml(Ctx& c, const Table& t, double available);
   std::string SectPr(const Section& s, size_t index);
   std::string StoryPart(const Story& s, bool header);
+  std::string StyleXml(const StyleFormat& s, bool isDefault);
   std::string Styles();
   std::string Settings();
   std::string Numbering();
@@ -348,6 +572,14 @@ class Writer {
   int headers_ = 0, footers_ = 0;
   size_t sectionsWritten_ = 0;
   double textWidth_ = 0;
+
+  Formats fmt_;
+  std::map<String, StyleFormat> styles_;  // by id: the model's and the made ones
+  StyleFormat* normal_ = nullptr;
+  StyleFormat* kindStyle_[kKinds] = {};
+  RSlots oldDefaultsR_{}, newDefaultsR_{};
+  Tally all_, kinds_[kKinds], links_;
+  std::unordered_map<uint32_t, bool> monospace_;  // font value -> monospace
 };
 
 void CollectBookmarks(const std::vector<Block>& blocks, std::vector<String>& starts, std::set<String>& ends) {
@@ -377,8 +609,237 @@ void Writer::PrepareBookmarks(Ctx& c, const Story& s) {
     if (ends.count(n) && !c.bookmarkIds.count(n) && IsValidBookmarkName(n)) c.bookmarkIds[n] = bookmarkId_++;
 }
 
-void Writer::RunText(Sink& o, const RunProps& props, const String& text) {
-  std::string rpr = RunPropsXml(props);
+StyleFormat* Writer::Find(const String& id) {
+  auto it = styles_.find(id);
+  return it == styles_.end() ? nullptr : &it->second;
+}
+
+void Writer::ResolveOld(StyleFormat& s) {
+  if (s.oldState) return;  // done, or a loop of basedOn that a reader breaks anyway
+  s.oldState = 1;
+  StyleFormat* parent = s.basedOn.empty() ? nullptr : Find(s.basedOn);
+  if (parent) ResolveOld(*parent);
+  if (parent && (parent->paragraph != s.paragraph || parent->oldState != 2)) parent = nullptr;
+  if (s.paragraph) {
+    s.oldR = Overlaid(parent ? parent->oldR : oldDefaultsR_, s.ownR);
+    s.oldP = Overlaid(parent ? parent->oldP : fmt_.NeutralP(), s.ownP);
+  } else {
+    s.oldR = Overlaid(parent ? parent->oldR : RSlots{}, s.ownR);
+  }
+  s.oldState = 2;
+}
+
+void Writer::ResolveNew(StyleFormat& s) {
+  if (s.newState) return;
+  s.newState = 1;
+  StyleFormat* parent = s.basedOn.empty() ? nullptr : Find(s.basedOn);
+  if (parent) ResolveNew(*parent);
+  if (parent && (parent->paragraph != s.paragraph || parent->newState != 2)) parent = nullptr;
+  if (!s.paragraph) {
+    // Character styles state what the model gives them, the link style the look of the links.
+    s.writtenR = s.hasTarget ? s.targetR : s.ownR;
+    s.newR = Overlaid(parent ? parent->newR : RSlots{}, s.writtenR);
+  } else {
+    const RSlots& inR = parent ? parent->newR : newDefaultsR_;
+    const PSlots& inP = parent ? parent->newP : fmt_.NeutralP();
+    const RSlots& wantR = s.hasTarget ? s.targetR : s.oldR;
+    const PSlots& wantP = s.hasTarget ? s.targetP : s.oldP;
+    s.writtenR = Diff(wantR, inR);
+    s.writtenP = Diff(wantP, inP);
+    for (int k = 0; k < kRSlots; ++k)
+      if (!wantR[k]) s.writtenR[k] = 0;
+    for (int k = 0; k < kPSlots; ++k) {
+      if (!wantP[k]) s.writtenP[k] = 0;
+      if (Verbatim(k)) s.writtenP[k] = s.ownP[k];
+    }
+    s.newR = Overlaid(inR, s.writtenR);
+    s.newP = Overlaid(inP, s.writtenP);
+  }
+  s.newState = 2;
+}
+
+const RSlots* Writer::CharChain(const String& id, bool written) {
+  if (id.empty()) return nullptr;
+  StyleFormat* s = Find(id);
+  if (!s || s->paragraph || s->oldState != 2) return nullptr;
+  return written ? &s->newR : &s->oldR;
+}
+
+StyleFormat& Writer::ModelStyleOf(const Paragraph& p) {
+  if (!p.props.styleId.empty())
+    if (StyleFormat* s = Find(p.props.styleId); s && s->paragraph && s->model) return *s;
+  return *normal_;  // a style the document lacks reads as the default one
+}
+
+RSlots Writer::OldRun(const StyleFormat& model, const RunProps& r) {
+  RSlots old = model.oldR;
+  if (const RSlots* cs = CharChain(r.styleId)) Overlay(old, *cs);
+  Overlay(old, fmt_.Run(r));
+  return old;
+}
+
+Kind Writer::KindOf(const Paragraph& p, bool inCell, const StyleFormat& model) {
+  // Code is a paragraph whose text is mostly in a fixed-pitch face.
+  std::unordered_map<uint32_t, size_t> fonts;
+  for (const Inline& it : p.items)
+    if (const Run* r = std::get_if<Run>(&it)) fonts[OldRun(model, r->props)[kFont]] += r->text.size();
+  uint32_t font = 0;
+  size_t most = 0;
+  for (auto [f, n] : fonts)
+    if (n > most || (n == most && f < font)) font = f, most = n;
+  bool code = false;
+  if (font) {
+    auto [it, added] = monospace_.try_emplace(font, false);
+    if (added) it->second = MonospaceFont(fmt_.Value(font));
+    code = it->second;
+  }
+  return Kind((inCell ? 1 : 0) + (code ? 2 : 0));
+}
+
+Writer::ParaFormat Writer::FormatOf(const Paragraph& p, bool inCell) {
+  StyleFormat& model = ModelStyleOf(p);
+  if (&model != normal_) return {&model, &model};
+  StyleFormat* w = kindStyle_[KindOf(p, inCell, model)];
+  return {&model, w ? w : normal_};
+}
+
+void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
+  StyleFormat& model = ModelStyleOf(p);
+  Tally* kind = nullptr;
+  if (&model == normal_) kind = &kinds_[KindOf(p, inCell, model)];
+  auto run = [&](const RunProps& props, uint64_t weight) {
+    RSlots old = OldRun(model, props);
+    for (int k : {kFont, kSize, kColor, kLang}) all_.r[k][old[k]] += weight;
+    if (props.styleId == u"Hyperlink")
+      for (int k : {kColor, kUnderline}) links_.r[k][old[k]] += weight;
+    if (kind)
+      for (int k = 0; k < kRSlots; ++k)
+        if (k != kFontEA && k != kLangEA) kind->r[k][old[k]] += weight;
+  };
+  for (const Inline& it : p.items) {
+    if (const Run* r = std::get_if<Run>(&it)) run(r->props, r->text.size());
+    else if (const Field* f = std::get_if<Field>(&it)) run(f->props, std::max<size_t>(1, f->result.size()));
+  }
+  run(p.markProps, 1);
+  if (!kind) return;
+  kind->paragraphs++;
+  PSlots old = Overlaid(model.oldP, fmt_.Para(p.props));
+  for (int k = 0; k < kPSlots; ++k)
+    if (!Verbatim(k)) kind->p[k][old[k]]++;
+}
+
+void Writer::TallyBlocks(const std::vector<Block>& blocks, bool inCell) {
+  for (const Block& b : blocks) {
+    if (const Paragraph* p = b.AsParagraph()) TallyParagraph(*p, inCell);
+    else if (const Table* t = b.AsTable()) {
+      for (const Row& r : t->rows)
+        for (const Cell& c : r.cells) TallyBlocks(c.blocks, true);
+    } else if (const TocBlock* toc = b.AsToc()) {
+      for (const Paragraph& p : toc->result) TallyParagraph(p, false);
+    }
+  }
+}
+
+void Writer::PlanFormats() {
+  // What the reader saw: the defaults the package always had, the model's styles as stated.
+  RunProps oldDefaults;
+  oldDefaults.font = u"Times New Roman";
+  oldDefaults.size = 10;
+  oldDefaults.lang = u"en-US";
+  oldDefaultsR_ = Overlaid(fmt_.NeutralR(), fmt_.Run(oldDefaults));
+  for (const Style& m : doc_.styles) {
+    auto [it, added] = styles_.try_emplace(m.id);
+    if (!added) continue;
+    StyleFormat& s = it->second;
+    s.id = m.id;
+    s.name = m.name;
+    s.basedOn = m.basedOn;
+    s.model = &m;
+    s.paragraph = m.type == StyleType::Paragraph;
+    s.ownR = fmt_.Run(m.run);
+    if (s.paragraph) s.ownP = fmt_.Para(m.para, m.outlineLevel);
+  }
+  normal_ = Find(u"Normal");
+  if (!normal_ || !normal_->paragraph) {
+    // A document without Normal reads with the defaults alone; the written one must too.
+    StyleFormat& s = styles_[u"Normal"];
+    s = StyleFormat{};
+    s.id = s.name = u"Normal";
+    normal_ = &s;
+  }
+  for (auto& [id, s] : styles_) ResolveOld(s);
+
+  TallyBlocks(doc_.body.blocks, false);
+
+  // The defaults: the face, size, colour and language most of the text has.
+  newDefaultsR_ = fmt_.NeutralR();
+  for (int k : {kFont, kSize, kColor, kLang}) {
+    uint32_t m = Mode(all_.r[k]);
+    newDefaultsR_[k] = m ? m : oldDefaultsR_[k];
+  }
+  // Normal: the look of the pages' ordinary text; the other kinds get styles of their own.
+  auto target = [&](StyleFormat& s, const Tally& t, const StyleFormat* fallback) {
+    s.hasTarget = true;
+    if (!t.paragraphs) {
+      s.targetR = fallback->oldR;
+      s.targetP = fallback->oldP;
+      return;
+    }
+    for (int k = 0; k < kRSlots; ++k) s.targetR[k] = Mode(t.r[k]);
+    for (int k = 0; k < kPSlots; ++k) s.targetP[k] = Verbatim(k) ? s.ownP[k] : Mode(t.p[k]);
+  };
+  if (normal_->basedOn.empty()) target(*normal_, kinds_[kBodyText], normal_);
+  kindStyle_[kBodyText] = normal_;
+  for (int k = 1; k < kKinds; ++k) {
+    if (!kinds_[k].paragraphs) continue;
+    String id = U(kKindIds[k]);
+    for (int n = 2; Find(id) || doc_.FindStyle(U(kKindNames[k])); ++n) {
+      if (!Find(id)) break;
+      id = U(kKindIds[k]) + U(std::to_string(n));
+    }
+    StyleFormat& s = styles_[id];
+    s.id = id;
+    s.name = U(kKindNames[k]);
+    if (doc_.FindStyle(s.name)) s.name = id;
+    s.basedOn = u"Normal";
+    s.oldState = 2;
+    target(s, kinds_[k], normal_);
+    kindStyle_[k] = &s;
+  }
+  // Links: the Hyperlink style takes the colour and underline most links have (never a property
+  // that toggles, which would turn off the bold of a bold heading's link).
+  if (StyleFormat* link = Find(u"Hyperlink"); link && !link->paragraph && !links_.r[kColor].empty()) {
+    link->hasTarget = true;
+    link->targetR = link->ownR;
+    for (int k : {kColor, kUnderline}) link->targetR[k] = Mode(links_.r[k]);
+  }
+  for (auto& [id, s] : styles_) ResolveNew(s);
+}
+
+std::string Writer::ParaPr(const ParaFormat& pf, const ParaProps& p) {
+  PSlots own = fmt_.Para(p);
+  PSlots old = Overlaid(pf.model->oldP, own);
+  PSlots d = Diff(old, pf.written->newP);
+  // A list's indents beat the paragraph style's, so a list paragraph keeps its own as stated.
+  bool list = !fmt_.Value(old[kNumPr]).empty();
+  for (int k = 0; k < kPSlots; ++k)
+    if (Verbatim(k) || (list && (k == kIndLeft || k == kIndRight || k == kIndFirst))) d[k] = own[k];
+  String id;
+  if (pf.written != normal_) id = pf.written->id;
+  return fmt_.ParaXml(id, d);
+}
+
+std::string Writer::RunPr(const ParaFormat& pf, const RunProps& r, bool mark) {
+  RSlots old = OldRun(*pf.model, r);
+  RSlots inherited = pf.written->newR;
+  if (const RSlots* cs = CharChain(r.styleId, true)) Overlay(inherited, *cs);
+  RSlots d = Diff(old, inherited);
+  if (mark)  // what a paragraph mark shows is its size; its colour, lines and language go unseen
+    for (int k : {kColor, kUnderline, kStrike, kDStrike, kHighlight, kRShd, kLang, kLangEA}) d[k] = 0;
+  return fmt_.RunXml(r.styleId, d);
+}
+
+void Writer::RunText(Sink& o, const std::string& rpr, const String& text) {
   o += "<w:r>";
   if (!rpr.empty()) o += "<w:rPr>" + rpr + "</w:rPr>";
   String chunk;
@@ -402,13 +863,12 @@ void Writer::RunText(Sink& o, const RunProps& props, const String& text) {
   o += "</w:r>";
 }
 
-void Writer::FieldXml(Sink& o, const Field& f) {
-  std::string rpr = RunPropsXml(f.props);
+void Writer::FieldXml(Sink& o, const std::string& rpr, const Field& f) {
   std::string r = rpr.empty() ? "<w:r>" : "<w:r><w:rPr>" + rpr + "</w:rPr>";
   o += r + "<w:fldChar w:fldCharType=\"begin\"/></w:r>";
   o += r + "<w:instrText xml:space=\"preserve\"> " + Esc(f.code) + " </w:instrText></w:r>";
   o += r + "<w:fldChar w:fldCharType=\"separate\"/></w:r>";
-  if (!f.result.empty()) RunText(o, f.props, f.result);
+  if (!f.result.empty()) RunText(o, rpr, f.result);
   o += r + "<w:fldChar w:fldCharType=\"end\"/></w:r>";
 }
 
@@ -432,7 +892,8 @@ void Writer::DrawingXml(Ctx& c, const Drawing& d) {
     // A VML line: part of the standard, and read by every word processor.
     ++shapeId_;
     std::string pos = d.floating ? "position:absolute;mso-position-horizontal-relative:page;mso-position-vertical-relative:page;z-index:" + I(shapeId_) : "";
-    o += "<w:r><w:pict><v:line id=\"_x0000_s" + I(1024 + shapeId_) + "\" style=\"" + pos + "\" from=\"" + Pt(d.x1) + "," + Pt(d.y1) +
+    std::string rpr = RunPr(c.pf, d.props);
+    o += "<w:r>" + (rpr.empty() ? "" : "<w:rPr>" + rpr + "</w:rPr>") + "<w:pict><v:line id=\"_x0000_s" + I(1024 + shapeId_) + "\" style=\"" + pos + "\" from=\"" + Pt(d.x1) + "," + Pt(d.y1) +
          "\" to=\"" + Pt(d.x2) + "," + Pt(d.y2) + "\" strokecolor=\"#" + (d.lineColor ? Hex(*d.lineColor) : std::string("000000")) +
          "\" strokeweight=\"" + Pt(d.lineWeight) + "\"/></w:pict></w:r>";
     return;
@@ -454,7 +915,7 @@ void Writer::DrawingXml(Ctx& c, const Drawing& d) {
       "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>";
   std::string locks = std::string("<wp:cNvGraphicFramePr><a:graphicFrameLocks") + (d.lockAspectRatio ? " noChangeAspect=\"1\"" : "") +
                       "/></wp:cNvGraphicFramePr>";
-  std::string rpr = RunPropsXml(d.props);
+  std::string rpr = RunPr(c.pf, d.props);
   o += "<w:r>" + (rpr.empty() ? "" : "<w:rPr>" + rpr + "</w:rPr>") + "<w:drawing>";
   if (!d.floating) {
     o += "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">" + ext + "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>" +
@@ -475,7 +936,17 @@ void Writer::DrawingXml(Ctx& c, const Drawing& d) {
 void Writer::Items(Ctx& c, const Paragraph& p) {
   Sink& o = *c.out;
   const Link* open = nullptr;
+  // Neighbouring runs written with the same properties become one run.
+  std::string pendingPr;
+  String pendingText;
+  bool pending = false;
+  auto flushRun = [&]() {
+    if (pending) RunText(o, pendingPr, pendingText);
+    pending = false;
+    pendingText.clear();
+  };
   auto closeLink = [&]() {
+    flushRun();
     if (open) o += "</w:hyperlink>";
     open = nullptr;
   };
@@ -501,27 +972,42 @@ void Writer::Items(Ctx& c, const Paragraph& p) {
       }
     }
     if (auto* r = std::get_if<Run>(&it)) {
-      if (!r->text.empty()) RunText(o, r->props, r->text);
-    } else if (auto* f = std::get_if<Field>(&it)) {
-      FieldXml(o, *f);
+      if (r->text.empty()) continue;
+      std::string pr = RunPr(c.pf, r->props);
+      if (pending && pr == pendingPr) {
+        pendingText += r->text;
+      } else {
+        flushRun();
+        pendingPr = std::move(pr);
+        pendingText = r->text;
+        pending = true;
+      }
+      continue;
+    }
+    if (auto* f = std::get_if<Field>(&it)) {
+      flushRun();
+      FieldXml(o, RunPr(c.pf, f->props), *f);
     } else if (auto* d = std::get_if<Drawing>(&it)) {
+      flushRun();
       DrawingXml(c, *d);
     } else if (auto* b = std::get_if<BookmarkStart>(&it)) {
       auto id = c.bookmarkIds.find(b->name);
-      if (id != c.bookmarkIds.end()) o += "<w:bookmarkStart w:id=\"" + I(id->second) + "\" w:name=\"" + Esc(b->name) + "\"/>";
+      if (id != c.bookmarkIds.end()) flushRun(), o += "<w:bookmarkStart w:id=\"" + I(id->second) + "\" w:name=\"" + Esc(b->name) + "\"/>";
     } else if (auto* e = std::get_if<BookmarkEnd>(&it)) {
       auto id = c.bookmarkIds.find(e->name);
-      if (id != c.bookmarkIds.end()) o += "<w:bookmarkEnd w:id=\"" + I(id->second) + "\"/>";
+      if (id != c.bookmarkIds.end()) flushRun(), o += "<w:bookmarkEnd w:id=\"" + I(id->second) + "\"/>";
     }
   }
   closeLink();
 }
 
-void Writer::Para(Ctx& c, const Paragraph& p, const std::string& prefix, const std::string& suffix, const std::string& sectPr) {
+void Writer::Para(Ctx& c, const Paragraph& p, bool inCell, const std::string& prefix, const std::string& suffix,
+                  const std::string& sectPr) {
   Sink& o = *c.out;
   o += "<w:p>";
-  std::string ppr = ParaPropsXml(p.props);
-  std::string mark = RunPropsXml(p.markProps);
+  c.pf = FormatOf(p, inCell);
+  std::string ppr = ParaPr(c.pf, p.props);
+  std::string mark = RunPr(c.pf, p.markProps, true);
   if (!mark.empty()) ppr += "<w:rPr>" + mark + "</w:rPr>";
   ppr += sectPr;
   if (!ppr.empty()) o += "<w:pPr>" + ppr + "</w:pPr>";
@@ -582,7 +1068,9 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
     if (!trPr.empty()) o += "<w:trPr>" + trPr + "</w:trPr>";
     if (r.cells.empty()) {
       // A row needs a cell: an empty one across the grid.
-      o += "<w:tc><w:tcPr><w:gridSpan w:val=\"" + I(long(cols)) + "\"/></w:tcPr><w:p/></w:tc>";
+      o += "<w:tc><w:tcPr><w:gridSpan w:val=\"" + I(long(cols)) + "\"/></w:tcPr>";
+      Para(c, Paragraph{}, true, "", "", "");
+      o += "</w:tc>";
     }
     size_t col = 0;
     for (const Cell& cell : r.cells) {
@@ -625,7 +1113,7 @@ void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, doubl
     if (const Paragraph* p = b.AsParagraph()) {
       std::string sect;
       if (p->sectionBreak && !inCell) sect = SectPr(*p->sectionBreak, sectionsWritten_++);
-      Para(c, *p, "", "", sect);
+      Para(c, *p, inCell, "", "", sect);
     } else if (const Table* t = b.AsTable()) {
       TableXml(c, *t, width);
     } else if (const TocBlock* toc = b.AsToc()) {
@@ -634,15 +1122,12 @@ void Writer::Blocks(Ctx& c, const std::vector<Block>& blocks, bool inCell, doubl
                           Esc(toc->IsContents() ? toc->options.AsFieldCode() : toc->fieldCode) + " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
       std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
       for (size_t i = 0; i < toc->result.size(); ++i)
-        Para(c, toc->result[i], i == 0 ? begin : "", i + 1 == toc->result.size() ? end : "", "");
-      if (toc->result.empty()) {
-        Paragraph empty;
-        Para(c, empty, begin, end, "");
-      }
+        Para(c, toc->result[i], inCell, i == 0 ? begin : "", i + 1 == toc->result.size() ? end : "", "");
+      if (toc->result.empty()) Para(c, Paragraph{}, inCell, begin, end, "");
     }
   }
   // A cell and a story end with a paragraph.
-  if (blocks.empty() || !blocks.back().AsParagraph()) *c.out += "<w:p/>";
+  if (blocks.empty() || !blocks.back().AsParagraph()) Para(c, Paragraph{}, inCell, "", "", "");
 }
 
 std::string Writer::StoryPart(const Story& s, bool header) {
@@ -709,24 +1194,29 @@ std::string Writer::SectPr(const Section& s, size_t index) {
   return x;
 }
 
+std::string Writer::StyleXml(const StyleFormat& s, bool isDefault) {
+  std::string x = std::string("<w:style w:type=\"") + (s.paragraph ? "paragraph" : "character") + "\"" +
+                  (isDefault ? " w:default=\"1\"" : "") + " w:styleId=\"" + Esc(s.id) + "\"><w:name w:val=\"" + Esc(s.name) + "\"/>";
+  if (!s.basedOn.empty()) x += "<w:basedOn w:val=\"" + Esc(s.basedOn) + "\"/>";
+  else if (!s.paragraph) x += "<w:basedOn w:val=\"DefaultParagraphFont\"/>";
+  if (s.model && !s.model->next.empty()) x += "<w:next w:val=\"" + Esc(s.model->next) + "\"/>";
+  if (!s.model || s.model->builtinNumber != 0) x += "<w:qFormat/>";
+  std::string ppr = s.paragraph ? fmt_.ParaXml(u"", s.writtenP) : std::string();
+  if (!ppr.empty()) x += "<w:pPr>" + ppr + "</w:pPr>";
+  std::string rpr = fmt_.RunXml(u"", s.writtenR);
+  if (!rpr.empty()) x += "<w:rPr>" + rpr + "</w:rPr>";
+  return x + "</w:style>";
+}
+
 std::string Writer::Styles() {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles xmlns:w=\"" + std::string(kW) + "\">";
-  x += "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/>"
-       "<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:lang w:val=\"en-US\"/></w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>";
-  for (const Style& s : doc_.styles) {
-    bool para = s.type == StyleType::Paragraph;
-    x += std::string("<w:style w:type=\"") + (para ? "paragraph" : "character") + "\"" + (s.id == u"Normal" ? " w:default=\"1\"" : "") +
-         " w:styleId=\"" + Esc(s.id) + "\"><w:name w:val=\"" + Esc(s.name) + "\"/>";
-    if (!s.basedOn.empty()) x += "<w:basedOn w:val=\"" + Esc(s.basedOn) + "\"/>";
-    else if (!para) x += "<w:basedOn w:val=\"DefaultParagraphFont\"/>";
-    if (!s.next.empty()) x += "<w:next w:val=\"" + Esc(s.next) + "\"/>";
-    if (s.builtinNumber != 0) x += "<w:qFormat/>";
-    std::string ppr = para ? ParaPropsXml(s.para, s.outlineLevel) : std::string();
-    if (!ppr.empty()) x += "<w:pPr>" + ppr + "</w:pPr>";
-    std::string rpr = RunPropsXml(s.run);
-    if (!rpr.empty()) x += "<w:rPr>" + rpr + "</w:rPr>";
-    x += "</w:style>";
-  }
+  x += "<w:docDefaults><w:rPrDefault><w:rPr>" + fmt_.RunXml(u"", Diff(newDefaultsR_, fmt_.NeutralR())) +
+       "</w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>";
+  std::set<String> written;
+  for (const Style& m : doc_.styles)
+    if (written.insert(m.id).second) x += StyleXml(styles_.at(m.id), m.id == u"Normal");
+  for (const auto& [id, s] : styles_)
+    if (!written.count(id)) x += StyleXml(s, id == u"Normal");
   x += "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\"><w:name w:val=\"Default Paragraph Font\"/>"
        "<w:uiPriority w:val=\"1\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>"
        "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/><w:uiPriority w:val=\"99\"/>"
@@ -783,6 +1273,7 @@ std::string Writer::Numbering() {
 
 std::deque<Part> Writer::Build(std::FILE* mainFile, const std::filesystem::path& mainPath) {
   textWidth_ = doc_.lastSection.page.TextWidth();
+  PlanFormats();
   parts_.push_back(Part{"word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", "", {}, {}});
   {
     Part& docPart = parts_.front();

@@ -320,8 +320,11 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   qm::test::ExpectSoundDocx(out);
   DocxPackage pkg(out);
   auto x = pkg.Xml("word/document.xml");
-  EXPECT_STREQ(x->select_node("//w:jc").node().attribute("w:val").value(), "both");
-  EXPECT_EQ(x->select_node("//w:ind").node().attribute("w:hanging").as_int(), 180);
+  // Formatting may sit in a style rather than on the paragraph or run: read it as a reader does.
+  qm::test::ResolvedStyles styles(pkg);
+  pugi::xml_node first = x->select_node("//w:body/w:p").node();
+  EXPECT_STREQ(styles.ParaProperty(first, "w:jc").attribute("w:val").value(), "both");
+  EXPECT_EQ(styles.ParaProperty(first, "w:ind").attribute("w:hanging").as_int(), 180);
   EXPECT_STREQ(x->select_node("//w:pBdr/w:bottom").node().attribute("w:val").value(), "double");
   EXPECT_EQ(x->select_node("//w:pBdr/w:bottom").node().attribute("w:sz").as_int(), 12);
   EXPECT_EQ(TextOf(x->select_node("//w:r[w:rPr/w:vertAlign/@w:val='superscript']").node()), "2");
@@ -334,9 +337,11 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   EXPECT_TRUE(ev.select_node("w:rPr/w:vanish"));
   EXPECT_STREQ(ev.select_node("w:rPr/w:b").node().attribute("w:val").value(), "0");
   EXPECT_FALSE(ev.select_node("w:rPr/w:highlight"));
-  pugi::xml_node st = x->select_node("//w:r[w:rPr/w:u/@w:val='dotted']").node();
-  EXPECT_EQ(st.select_node("w:rPr/w:sz").node().attribute("w:val").as_int(), 27);
-  EXPECT_STREQ(st.select_node("w:rPr/w:color").node().attribute("w:val").value(), "336699");
+  pugi::xml_node st = x->select_node("//w:r[w:t='styled']").node();
+  EXPECT_STREQ(styles.RunProperty(st, "w:u").attribute("w:val").value(), "dotted");
+  EXPECT_EQ(styles.RunProperty(st, "w:sz").attribute("w:val").as_int(), 27);
+  EXPECT_STREQ(styles.RunProperty(st, "w:color").attribute("w:val").value(), "336699");
+  EXPECT_STREQ(styles.RunProperty(st, "w:rFonts").attribute("w:ascii").value(), "Liberation Mono");
   EXPECT_TRUE(st.child("w:tab"));
   EXPECT_TRUE(st.child("w:br"));
 
