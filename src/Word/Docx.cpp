@@ -1044,15 +1044,33 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
          BorderXml("right", t.borders.right) + BorderXml("insideH", t.borders.insideH) + BorderXml("insideV", t.borders.insideV) +
          "</w:tblBorders>";
   o += ShdXml(t.shading);
-  const Padding& pd = t.cellPadding;
-  if (pd.top || pd.left || pd.bottom || pd.right) {
-    o += "<w:tblCellMar>";
-    if (pd.top) o += "<w:top w:w=\"" + I(Tw(*pd.top)) + "\" w:type=\"dxa\"/>";
-    if (pd.left) o += "<w:left w:w=\"" + I(Tw(*pd.left)) + "\" w:type=\"dxa\"/>";
-    if (pd.bottom) o += "<w:bottom w:w=\"" + I(Tw(*pd.bottom)) + "\" w:type=\"dxa\"/>";
-    if (pd.right) o += "<w:right w:w=\"" + I(Tw(*pd.right)) + "\" w:type=\"dxa\"/>";
-    o += "</w:tblCellMar>";
+  // Cell margins are stated once for the table (the margin most of its cells have on each side)
+  // and in a cell only where it differs.
+  const char* const sides[4] = {"top", "left", "bottom", "right"};
+  auto sideOf = [](const Padding& p, int k) -> const std::optional<double>& {
+    return k == 0 ? p.top : k == 1 ? p.left : k == 2 ? p.bottom : p.right;
+  };
+  const long styleMargin[4] = {0, 108, 0, 108};  // Normal Table's
+  long cellDefault[4], tableMargin[4];
+  auto cellMargin = [&](const Cell& cell, int k) {
+    const std::optional<double>& v = sideOf(cell.padding, k);
+    return v ? Tw(*v) : cellDefault[k];
+  };
+  for (int k = 0; k < 4; ++k) {
+    const std::optional<double>& v = sideOf(t.cellPadding, k);
+    cellDefault[k] = v ? Tw(*v) : styleMargin[k];
+    std::map<long, size_t> count;
+    for (const Row& r : t.rows)
+      for (const Cell& cell : r.cells) count[cellMargin(cell, k)]++;
+    tableMargin[k] = cellDefault[k];
+    size_t most = 0;
+    for (auto [m, n] : count)
+      if (n > most) tableMargin[k] = m, most = n;
   }
+  std::string mar;
+  for (int k = 0; k < 4; ++k)
+    if (tableMargin[k] != styleMargin[k]) mar += std::string("<w:") + sides[k] + " w:w=\"" + I(tableMargin[k]) + "\" w:type=\"dxa\"/>";
+  if (!mar.empty()) o += "<w:tblCellMar>" + mar + "</w:tblCellMar>";
   o += "<w:tblLook w:val=\"0000\"/></w:tblPr><w:tblGrid>";
   for (double g : grid) o += "<w:gridCol w:w=\"" + I(std::max(1L, Tw(g))) + "\"/>";
   o += "</w:tblGrid>";
@@ -1087,17 +1105,14 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
              BorderXml("bottom", cell.borders.bottom) + BorderXml("right", cell.borders.right) + "</w:tcBorders>";
       o += ShdXml(cell.shading);
       if (cell.noWrap) o += "<w:noWrap/>";
-      const Padding& cp = cell.padding;
-      if (cp.top || cp.left || cp.bottom || cp.right) {
-        o += "<w:tcMar>";
-        if (cp.top) o += "<w:top w:w=\"" + I(Tw(*cp.top)) + "\" w:type=\"dxa\"/>";
-        if (cp.left) o += "<w:left w:w=\"" + I(Tw(*cp.left)) + "\" w:type=\"dxa\"/>";
-        if (cp.bottom) o += "<w:bottom w:w=\"" + I(Tw(*cp.bottom)) + "\" w:type=\"dxa\"/>";
-        if (cp.right) o += "<w:right w:w=\"" + I(Tw(*cp.right)) + "\" w:type=\"dxa\"/>";
-        o += "</w:tcMar>";
-      }
-      if (cell.vAlign)
-        o += std::string("<w:vAlign w:val=\"") + (*cell.vAlign == CellVAlign::Center ? "center" : *cell.vAlign == CellVAlign::Bottom ? "bottom" : "top") + "\"/>";
+      std::string cellMar;
+      for (int k = 0; k < 4; ++k)
+        if (long m = cellMargin(cell, k); m != tableMargin[k])
+          cellMar += std::string("<w:") + sides[k] + " w:w=\"" + I(m) + "\" w:type=\"dxa\"/>";
+      if (!cellMar.empty()) o += "<w:tcMar>" + cellMar + "</w:tcMar>";
+      // Top is where a cell's content stands unless it says otherwise.
+      if (cell.vAlign && *cell.vAlign != CellVAlign::Top)
+        o += std::string("<w:vAlign w:val=\"") + (*cell.vAlign == CellVAlign::Center ? "center" : "bottom") + "\"/>";
       o += "</w:tcPr>";
       double pad = cell.padding.left.value_or(t.cellPadding.left.value_or(5.4)) + cell.padding.right.value_or(t.cellPadding.right.value_or(5.4));
       Blocks(c, cell.blocks, true, std::max(cell.width ? *cell.width : w, 2 * pad + 1) - pad);
