@@ -839,12 +839,19 @@ std::string Writer::RunPr(const ParaFormat& pf, const RunProps& r, bool mark) {
   return fmt_.RunXml(r.styleId, d);
 }
 
+// Text keeps its spaces by itself unless it starts or ends with one or holds two in a row.
+bool NeedsPreserve(const String& t) {
+  if (t.empty()) return false;
+  if (t.front() == u' ' || t.back() == u' ') return true;
+  return t.find(u"  ") != String::npos;
+}
+
 void Writer::RunText(Sink& o, const std::string& rpr, const String& text) {
   o += "<w:r>";
   if (!rpr.empty()) o += "<w:rPr>" + rpr + "</w:rPr>";
   String chunk;
   auto flush = [&]() {
-    if (!chunk.empty()) o += "<w:t xml:space=\"preserve\">" + Esc(chunk) + "</w:t>";
+    if (!chunk.empty()) o += (NeedsPreserve(chunk) ? "<w:t xml:space=\"preserve\">" : "<w:t>") + Esc(chunk) + "</w:t>";
     chunk.clear();
   };
   for (char16_t ch : text) {
