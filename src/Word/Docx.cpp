@@ -494,8 +494,16 @@ uint32_t Mode(const std::unordered_map<uint32_t, uint64_t>& m) {
 // Body paragraphs of the pages fall into kinds that get a style each: ordinary text (Normal),
 // text in table cells, code and code in table cells.
 enum Kind { kBodyText, kTableText, kCode, kTableCode, kKinds };
-const char* const kKindIds[kKinds] = {"Normal", "TableText", "CodeBlock", "TableCode"};
-const char* const kKindNames[kKinds] = {"Normal", "Table Text", "Code Block", "Table Code"};
+const char* const kKindIds[kKinds] = {"BodyText", "TableText", "CodeBlock", "TableCode"};
+const char* const kKindNames[kKinds] = {"Body Text", "Table Text", "Code Block", "Table Code"};
+
+// Text a reader sets in its East Asian face: below U+1100 every character takes the Latin one,
+// so the East Asian face and language of a run without such text show nowhere.
+bool HasEastAsianText(const String& t) {
+  for (char16_t c : t)
+    if (c >= 0x1100) return true;
+  return false;
+}
 
 bool MonospaceFont(const std::string& escapedName) {
   std::string f;
@@ -544,7 +552,7 @@ class Writer {
   ParaFormat FormatOf(const Paragraph& p, bool inCell);
   const RSlots* CharChain(const String& id, bool written = false);
   RSlots OldRun(const StyleFormat& model, const RunProps& r);
-  std::string RunPr(const ParaFormat& pf, const RunProps& r, bool mark = false);
+  std::string RunPr(const ParaFormat& pf, const RunProps& r, bool mark = false, bool eastAsian = false);
   std::string ParaPr(const ParaFormat& pf, const ParaProps& p);
 
   void PrepareBookmarks(Ctx& c, const Story& s);
@@ -579,6 +587,7 @@ class Writer {
   StyleFormat* kindStyle_[kKinds] = {};
   RSlots oldDefaultsR_{}, newDefaultsR_{};
   Tally all_, kinds_[kKinds], links_;
+  bool eastAsianUnstated_ = false;  // some East Asian text takes its face from no level at all
   std::unordered_map<uint32_t, bool> monospace_;  // font value -> monospace
 };
 
@@ -647,7 +656,7 @@ void Writer::ResolveNew(StyleFormat& s) {
     s.writtenR = Diff(wantR, inR);
     s.writtenP = Diff(wantP, inP);
     for (int k = 0; k < kRSlots; ++k)
-      if (!wantR[k]) s.writtenR[k] = 0;
+      if (!wantR[k] || (s.writtenR[k] == fmt_.NeutralR()[k] && (k == kFontEA || k == kLangEA))) s.writtenR[k] = 0;
     for (int k = 0; k < kPSlots; ++k) {
       if (!wantP[k]) s.writtenP[k] = 0;
       if (Verbatim(k)) s.writtenP[k] = s.ownP[k];
@@ -707,9 +716,15 @@ void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
   StyleFormat& model = ModelStyleOf(p);
   Tally* kind = nullptr;
   if (&model == normal_) kind = &kinds_[KindOf(p, inCell, model)];
-  auto run = [&](const RunProps& props, uint64_t weight) {
+  auto run = [&](const RunProps& props, uint64_t weight, bool eastAsian) {
     RSlots old = OldRun(model, props);
     for (int k : {kFont, kSize, kColor, kLang}) all_.r[k][old[k]] += weight;
+    if (eastAsian) {
+      for (int k : {kFontEA, kLangEA}) {
+        all_.r[k][old[k]] += weight;
+        if (old[k] == fmt_.NeutralR()[k]) eastAsianUnstated_ = true;
+      }
+    }
     if (props.styleId == u"Hyperlink")
       for (int k : {kColor, kUnderline}) links_.r[k][old[k]] += weight;
     if (kind)
@@ -717,10 +732,10 @@ void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
         if (k != kFontEA && k != kLangEA) kind->r[k][old[k]] += weight;
   };
   for (const Inline& it : p.items) {
-    if (const Run* r = std::get_if<Run>(&it)) run(r->props, r->text.size());
-    else if (const Field* f = std::get_if<Field>(&it)) run(f->props, std::max<size_t>(1, f->result.size()));
+    if (const Run* r = std::get_if<Run>(&it)) run(r->props, r->text.size(), HasEastAsianText(r->text));
+    else if (const Field* f = std::get_if<Field>(&it)) run(f->props, std::max<size_t>(1, f->result.size()), HasEastAsianText(f->result));
   }
-  run(p.markProps, 1);
+  run(p.markProps, 1, false);
   if (!kind) return;
   kind->paragraphs++;
   PSlots old = Overlaid(model.oldP, fmt_.Para(p.props));
@@ -730,8 +745,13 @@ void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
 
 void Writer::TallyBlocks(const std::vector<Block>& blocks, bool inCell) {
   for (const Block& b : blocks) {
-    if (const Paragraph* p = b.AsParagraph()) TallyParagraph(*p, inCell);
-    else if (const Table* t = b.AsTable()) {
+    if (const Paragraph* p = b.AsParagraph()) {
+      TallyParagraph(*p, inCell);
+      if (p->sectionBreak) {
+        TallyBlocks(p->sectionBreak->header.story.blocks, false);
+        TallyBlocks(p->sectionBreak->footer.story.blocks, false);
+      }
+    } else if (const Table* t = b.AsTable()) {
       for (const Row& r : t->rows)
         for (const Cell& c : r.cells) TallyBlocks(c.blocks, true);
     } else if (const TocBlock* toc = b.AsToc()) {
@@ -770,6 +790,8 @@ void Writer::PlanFormats() {
   for (auto& [id, s] : styles_) ResolveOld(s);
 
   TallyBlocks(doc_.body.blocks, false);
+  TallyBlocks(doc_.lastSection.header.story.blocks, false);
+  TallyBlocks(doc_.lastSection.footer.story.blocks, false);
 
   // The defaults: the face, size, colour and language most of the text has.
   newDefaultsR_ = fmt_.NeutralR();
@@ -777,6 +799,10 @@ void Writer::PlanFormats() {
     uint32_t m = Mode(all_.r[k]);
     newDefaultsR_[k] = m ? m : oldDefaultsR_[k];
   }
+  // East Asian text's face and language too, unless some such text relies on stating none.
+  if (!eastAsianUnstated_)
+    for (int k : {kFontEA, kLangEA})
+      if (uint32_t m = Mode(all_.r[k])) newDefaultsR_[k] = m;
   // Normal: the look of the pages' ordinary text; the other kinds get styles of their own.
   auto target = [&](StyleFormat& s, const Tally& t, const StyleFormat* fallback) {
     s.hasTarget = true;
@@ -788,19 +814,22 @@ void Writer::PlanFormats() {
     for (int k = 0; k < kRSlots; ++k) s.targetR[k] = Mode(t.r[k]);
     for (int k = 0; k < kPSlots; ++k) s.targetP[k] = Verbatim(k) ? s.ownP[k] : Mode(t.p[k]);
   };
-  if (normal_->basedOn.empty()) target(*normal_, kinds_[kBodyText], normal_);
-  kindStyle_[kBodyText] = normal_;
-  for (int k = 1; k < kKinds; ++k) {
-    if (!kinds_[k].paragraphs) continue;
-    String id = U(kKindIds[k]);
-    for (int n = 2; Find(id) || doc_.FindStyle(U(kKindNames[k])); ++n) {
-      if (!Find(id)) break;
-      id = U(kKindIds[k]) + U(std::to_string(n));
-    }
+  // The most common kind of paragraph is written as Normal (in a class reference, text in
+  // tables): it then needs no style reference.
+  int normalKind = kBodyText;
+  if (normal_->basedOn.empty()) {
+    for (int k = 0; k < kKinds; ++k)
+      if (kinds_[k].paragraphs > kinds_[normalKind].paragraphs) normalKind = k;
+    target(*normal_, kinds_[normalKind], normal_);
+  }
+  kindStyle_[normalKind] = normal_;
+  for (int k = 0; k < kKinds; ++k) {
+    if (k == normalKind || !kinds_[k].paragraphs) continue;
+    String id = U(kKindIds[k]), name = U(kKindNames[k]);
+    for (int n = 2; Find(id); ++n) id = U(kKindIds[k]) + U(std::to_string(n));
     StyleFormat& s = styles_[id];
     s.id = id;
-    s.name = U(kKindNames[k]);
-    if (doc_.FindStyle(s.name)) s.name = id;
+    s.name = doc_.FindStyle(name) ? id : name;
     s.basedOn = u"Normal";
     s.oldState = 2;
     target(s, kinds_[k], normal_);
@@ -829,11 +858,12 @@ std::string Writer::ParaPr(const ParaFormat& pf, const ParaProps& p) {
   return fmt_.ParaXml(id, d);
 }
 
-std::string Writer::RunPr(const ParaFormat& pf, const RunProps& r, bool mark) {
+std::string Writer::RunPr(const ParaFormat& pf, const RunProps& r, bool mark, bool eastAsian) {
   RSlots old = OldRun(*pf.model, r);
   RSlots inherited = pf.written->newR;
   if (const RSlots* cs = CharChain(r.styleId, true)) Overlay(inherited, *cs);
   RSlots d = Diff(old, inherited);
+  if (!eastAsian) d[kFontEA] = d[kLangEA] = 0;
   if (mark)  // what a paragraph mark shows is its size; its colour, lines and language go unseen
     for (int k : {kColor, kUnderline, kStrike, kDStrike, kHighlight, kRShd, kLang, kLangEA}) d[k] = 0;
   return fmt_.RunXml(r.styleId, d);
@@ -980,7 +1010,7 @@ void Writer::Items(Ctx& c, const Paragraph& p) {
     }
     if (auto* r = std::get_if<Run>(&it)) {
       if (r->text.empty()) continue;
-      std::string pr = RunPr(c.pf, r->props);
+      std::string pr = RunPr(c.pf, r->props, false, HasEastAsianText(r->text));
       if (pending && pr == pendingPr) {
         pendingText += r->text;
       } else {
@@ -993,7 +1023,7 @@ void Writer::Items(Ctx& c, const Paragraph& p) {
     }
     if (auto* f = std::get_if<Field>(&it)) {
       flushRun();
-      FieldXml(o, RunPr(c.pf, f->props), *f);
+      FieldXml(o, RunPr(c.pf, f->props, false, HasEastAsianText(f->result)), *f);
     } else if (auto* d = std::get_if<Drawing>(&it)) {
       flushRun();
       DrawingXml(c, *d);

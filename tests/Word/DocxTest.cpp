@@ -328,11 +328,11 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   EXPECT_STREQ(x->select_node("//w:pBdr/w:bottom").node().attribute("w:val").value(), "double");
   EXPECT_EQ(x->select_node("//w:pBdr/w:bottom").node().attribute("w:sz").as_int(), 12);
   EXPECT_EQ(TextOf(x->select_node("//w:r[w:rPr/w:vertAlign/@w:val='superscript']").node()), "2");
-  pugi::xml_node c = x->select_node("//w:r[w:rPr/w:rFonts/@w:eastAsia]").node();
-  EXPECT_STREQ(c.select_node("w:rPr/w:rFonts").node().attribute("w:eastAsia").value(), "Noto Sans CJK SC");
-  EXPECT_STREQ(c.select_node("w:rPr/w:lang").node().attribute("w:eastAsia").value(), "zh-CN");
-  EXPECT_STREQ(c.select_node("w:rPr/w:highlight").node().attribute("w:val").value(), "yellow");
-  EXPECT_EQ(TextOf(c), " \xE4\xB8\xAD\xE6\x96\x87 ");
+  pugi::xml_node c = x->select_node("//w:r[w:t=' \xE4\xB8\xAD\xE6\x96\x87 ']").node();
+  ASSERT_TRUE(c);
+  EXPECT_STREQ(styles.RunProperty(c, "w:rFonts", "w:eastAsia").attribute("w:eastAsia").value(), "Noto Sans CJK SC");
+  EXPECT_STREQ(styles.RunProperty(c, "w:lang", "w:eastAsia").attribute("w:eastAsia").value(), "zh-CN");
+  EXPECT_STREQ(styles.RunProperty(c, "w:highlight").attribute("w:val").value(), "yellow");
   pugi::xml_node ev = x->select_node("//w:r[w:rPr/w:lang/@w:val='fr-FR']").node();
   EXPECT_TRUE(ev.select_node("w:rPr/w:vanish"));
   EXPECT_STREQ(ev.select_node("w:rPr/w:b").node().attribute("w:val").value(), "0");

@@ -113,34 +113,42 @@ std::string TextOf(const pugi::xml_node& n) {
 
 ResolvedStyles::ResolvedStyles(const DocxPackage& pkg) : styles_(pkg.Xml("word/styles.xml")) {}
 
-pugi::xml_node ResolvedStyles::Chain(std::string styleId, const char* props, const char* name) const {
+namespace {
+pugi::xml_node Stating(const pugi::xml_node& props, const char* name, const char* attribute) {
+  pugi::xml_node n = props.child(name);
+  return n && (!attribute || n.attribute(attribute)) ? n : pugi::xml_node();
+}
+}  // namespace
+
+pugi::xml_node ResolvedStyles::Chain(std::string styleId, const char* props, const char* name, const char* attribute) const {
   pugi::xml_node root = styles_->child("w:styles");
   for (int depth = 0; !styleId.empty() && depth < 20; ++depth) {
     pugi::xml_node st = root.find_child_by_attribute("w:style", "w:styleId", styleId.c_str());
     if (!st) break;
-    if (pugi::xml_node n = st.child(props).child(name)) return n;
+    if (pugi::xml_node n = Stating(st.child(props), name, attribute)) return n;
     styleId = st.child("w:basedOn").attribute("w:val").value();
   }
   return {};
 }
 
-pugi::xml_node ResolvedStyles::RunProperty(const pugi::xml_node& run, const char* name) const {
-  if (pugi::xml_node n = run.child("w:rPr").child(name)) return n;
-  if (pugi::xml_node n = Chain(run.child("w:rPr").child("w:rStyle").attribute("w:val").value(), "w:rPr", name)) return n;
+pugi::xml_node ResolvedStyles::RunProperty(const pugi::xml_node& run, const char* name, const char* attribute) const {
+  pugi::xml_node rpr = run.child("w:rPr");
+  if (pugi::xml_node n = Stating(rpr, name, attribute)) return n;
+  if (pugi::xml_node n = Chain(rpr.child("w:rStyle").attribute("w:val").value(), "w:rPr", name, attribute)) return n;
   pugi::xml_node p = run.parent();
   while (p && std::string(p.name()) != "w:p") p = p.parent();
   std::string style = p.child("w:pPr").child("w:pStyle").attribute("w:val").value();
   if (style.empty()) style = "Normal";
-  if (pugi::xml_node n = Chain(style, "w:rPr", name)) return n;
-  return styles_->child("w:styles").child("w:docDefaults").child("w:rPrDefault").child("w:rPr").child(name);
+  if (pugi::xml_node n = Chain(style, "w:rPr", name, attribute)) return n;
+  return Stating(styles_->child("w:styles").child("w:docDefaults").child("w:rPrDefault").child("w:rPr"), name, attribute);
 }
 
-pugi::xml_node ResolvedStyles::ParaProperty(const pugi::xml_node& para, const char* name) const {
-  if (pugi::xml_node n = para.child("w:pPr").child(name)) return n;
+pugi::xml_node ResolvedStyles::ParaProperty(const pugi::xml_node& para, const char* name, const char* attribute) const {
+  if (pugi::xml_node n = Stating(para.child("w:pPr"), name, attribute)) return n;
   std::string style = para.child("w:pPr").child("w:pStyle").attribute("w:val").value();
   if (style.empty()) style = "Normal";
-  if (pugi::xml_node n = Chain(style, "w:pPr", name)) return n;
-  return styles_->child("w:styles").child("w:docDefaults").child("w:pPrDefault").child("w:pPr").child(name);
+  if (pugi::xml_node n = Chain(style, "w:pPr", name, attribute)) return n;
+  return Stating(styles_->child("w:styles").child("w:docDefaults").child("w:pPrDefault").child("w:pPr"), name, attribute);
 }
 
 }  // namespace qm::test

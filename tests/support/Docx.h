@@ -49,15 +49,17 @@ std::string TextOf(const pugi::xml_node& n);
 
 // The element that gives a run (w:r) or a paragraph (w:p) a property, e.g. "w:sz" or "w:jc", the
 // way a reader resolves it: direct formatting, then the character style's chain (runs), the
-// paragraph style's chain, then the document defaults. An empty node when nothing states it.
+// paragraph style's chain, then the document defaults. With an attribute, the element that states
+// that attribute (w:rFonts carries several faces, each inherited alone). An empty node when
+// nothing states it.
 class ResolvedStyles {
  public:
   explicit ResolvedStyles(const DocxPackage& pkg);
-  pugi::xml_node RunProperty(const pugi::xml_node& run, const char* name) const;
-  pugi::xml_node ParaProperty(const pugi::xml_node& para, const char* name) const;
+  pugi::xml_node RunProperty(const pugi::xml_node& run, const char* name, const char* attribute = nullptr) const;
+  pugi::xml_node ParaProperty(const pugi::xml_node& para, const char* name, const char* attribute = nullptr) const;
 
  private:
-  pugi::xml_node Chain(std::string styleId, const char* props, const char* name) const;
+  pugi::xml_node Chain(std::string styleId, const char* props, const char* name, const char* attribute) const;
   std::unique_ptr<pugi::xml_document> styles_;
 };
 

@@ -30,6 +30,9 @@ NEUTRAL_P = {"keepNext@val": "0", "keepLines@val": "0", "pageBreakBefore@val": "
 # A paragraph mark shows only through its size (the height of an empty line): its colour, lines,
 # shading and language are never seen.
 UNSEEN_ON_MARK = {"color", "u", "strike", "dstrike", "highlight", "shd", "lang"}
+# Below U+1100 every character is set in the Latin face: the East Asian face and language of such
+# text are never seen.
+EAST_ASIAN_ONLY = {"rFonts@eastAsia", "lang@eastAsia"}
 # Cells stand their content at the top unless they say otherwise.
 NEUTRAL_CELL = {"vAlign@val": "top"}
 
@@ -157,7 +160,7 @@ class Story:
         d.update(self.st.chain(sid, "p"))
         d.update(props(ppr, NEUTRAL_P))
         mark = self.run_props(sid, tbl_style, ppr.find(W + "rPr") if ppr is not None else None)
-        mark = tuple((k, v) for k, v in mark if k.split("@")[0] not in UNSEEN_ON_MARK)
+        mark = tuple((k, v) for k, v in mark if k.split("@")[0] not in UNSEEN_ON_MARK and k not in EAST_ASIAN_ONLY)
         self.paras.append((freeze(d, NEUTRAL_P), mark))
         if ppr is not None and ppr.find(W + "sectPr") is not None:
             self.sect(ppr.find(W + "sectPr"))
@@ -169,19 +172,20 @@ class Story:
             n = local(c.tag)
             if n == "r":
                 rp = self.run_props(sid, tbl_style, c.find(W + "rPr"))
+                latin = tuple((k, v) for k, v in rp if k not in EAST_ASIAN_ONLY)
                 for t in c:
                     tn = local(t.tag)
                     if tn in ("t", "instrText"):
                         for ch in (t.text or ""):
-                            self.chars.append((ch, rp, link))
+                            self.chars.append((ch, rp if ord(ch) >= 0x1100 else latin, link))
                     elif tn == "tab":
-                        self.chars.append(("\t", rp, link))
+                        self.chars.append(("\t", latin, link))
                     elif tn == "br":
-                        self.chars.append(("\v" if t.get(W + "type") != "page" else "\f", rp, link))
+                        self.chars.append(("\v" if t.get(W + "type") != "page" else "\f", latin, link))
                     elif tn == "fldChar":
-                        self.chars.append(("{" + t.get(W + "fldCharType") + "}", rp, link))
+                        self.chars.append(("{" + t.get(W + "fldCharType") + "}", latin, link))
                     elif tn in ("drawing", "pict"):
-                        self.chars.append(("[" + tn + "]", rp, link))
+                        self.chars.append(("[" + tn + "]", latin, link))
             elif n == "hyperlink":
                 target = c.get(W + "anchor")
                 if target is not None:
