@@ -515,7 +515,7 @@ bool MonospaceFont(const std::string& escapedName) {
 
 class Writer {
  public:
-  explicit Writer(const DocumentData& d) : doc_(d) {}
+  Writer(const DocumentData& d, const DocxOptions& o) : doc_(d), lean_(o.lean) {}
   // The parts of the package; the main document goes into `mainFile` when given (else memory).
   std::deque<Part> Build(std::FILE* mainFile = nullptr, const std::filesystem::path& mainPath = {});
 
@@ -572,6 +572,7 @@ class Writer {
   std::string ImageTarget(const Drawing& d);
 
   const DocumentData& doc_;
+  const bool lean_;
   std::deque<Part> parts_;
   std::map<Bytes, std::string> media_;  // picture bytes -> part name (one copy each)
   int docPrId_ = 0;
@@ -644,7 +645,12 @@ void Writer::ResolveNew(StyleFormat& s) {
   StyleFormat* parent = s.basedOn.empty() ? nullptr : Find(s.basedOn);
   if (parent) ResolveNew(*parent);
   if (parent && (parent->paragraph != s.paragraph || parent->newState != 2)) parent = nullptr;
-  if (!s.paragraph) {
+  if (!lean_) {
+    s.writtenR = s.ownR;
+    s.writtenP = s.ownP;
+    s.newR = s.oldR;
+    s.newP = s.oldP;
+  } else if (!s.paragraph) {
     // Character styles state what the model gives them, the link style the look of the links.
     s.writtenR = s.hasTarget ? s.targetR : s.ownR;
     s.newR = Overlaid(parent ? parent->newR : RSlots{}, s.writtenR);
@@ -788,6 +794,11 @@ void Writer::PlanFormats() {
     normal_ = &s;
   }
   for (auto& [id, s] : styles_) ResolveOld(s);
+  if (!lean_) {
+    newDefaultsR_ = oldDefaultsR_;
+    for (auto& [id, s] : styles_) ResolveNew(s);
+    return;
+  }
 
   TallyBlocks(doc_.body.blocks, false);
   TallyBlocks(doc_.lastSection.header.story.blocks, false);
@@ -847,6 +858,7 @@ void Writer::PlanFormats() {
 
 std::string Writer::ParaPr(const ParaFormat& pf, const ParaProps& p) {
   PSlots own = fmt_.Para(p);
+  if (!lean_) return fmt_.ParaXml(p.styleId == u"Normal" ? String() : p.styleId, own);
   PSlots old = Overlaid(pf.model->oldP, own);
   PSlots d = Diff(old, pf.written->newP);
   // A list's indents beat the paragraph style's, so a list paragraph keeps its own as stated.
@@ -859,6 +871,7 @@ std::string Writer::ParaPr(const ParaFormat& pf, const ParaProps& p) {
 }
 
 std::string Writer::RunPr(const ParaFormat& pf, const RunProps& r, bool mark, bool eastAsian) {
+  if (!lean_) return fmt_.RunXml(r.styleId, fmt_.Run(r));
   RSlots old = OldRun(*pf.model, r);
   RSlots inherited = pf.written->newR;
   if (const RSlots* cs = CharChain(r.styleId, true)) Overlay(inherited, *cs);
@@ -1454,8 +1467,8 @@ class TempFile {
 
 }  // namespace
 
-Bytes BuildDocx(const DocumentData& doc) {
-  std::deque<Part> parts = Writer(doc).Build();
+Bytes BuildDocx(const DocumentData& doc, const DocxOptions& options) {
+  std::deque<Part> parts = Writer(doc, options).Build();
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -1492,11 +1505,11 @@ Bytes BuildDocx(const DocumentData& doc) {
   return out;
 }
 
-void WriteDocx(const DocumentData& doc, const std::filesystem::path& file) {
+void WriteDocx(const DocumentData& doc, const std::filesystem::path& file, const DocxOptions& options) {
   // The main document streams into a file beside the output and is compressed from there; libzip
   // writes the package under a temporary name and renames it over the output only when complete.
   TempFile main(file);
-  std::deque<Part> parts = Writer(doc).Build(main.File(), main.Path());
+  std::deque<Part> parts = Writer(doc, options).Build(main.File(), main.Path());
   if (std::fflush(main.File()) != 0 || std::ferror(main.File())) throw CannotWrite(file, true);
   int zerr = 0;
   zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);

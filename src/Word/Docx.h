@@ -7,9 +7,16 @@
 
 namespace qm::word {
 
+struct DocxOptions {
+  // true: formatting lives in the document defaults and in styles, and runs and paragraphs state
+  // only what differs from them. false: the plain form, every run and paragraph stating its
+  // formatting as the model holds it (what a reader sees is the same; for comparing).
+  bool lean = true;
+};
+
 // The whole package in memory.
-Bytes BuildDocx(const DocumentData& doc);
+Bytes BuildDocx(const DocumentData& doc, const DocxOptions& options = {});
 // Writes the package; throws std::runtime_error when the file cannot be written.
-void WriteDocx(const DocumentData& doc, const std::filesystem::path& file);
+void WriteDocx(const DocumentData& doc, const std::filesystem::path& file, const DocxOptions& options = {});
 
 }  // namespace qm::word

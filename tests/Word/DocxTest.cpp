@@ -1,9 +1,13 @@
 // Documents built through the automation surface, saved as .docx and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "JobLikeBuild.h"
 #include "TestPictures.h"
 #include "Word/Docx.h"
+#include "Word/HtmlImport.h"
 #include "support/Docx.h"
 #include "support/TestSupport.h"
 
@@ -373,6 +377,48 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   for (auto g : inner2.select_nodes("w:tblGrid/w:gridCol")) innerWidth += g.node().attribute("w:w").as_int();
   EXPECT_GT(innerWidth, 0);
   EXPECT_LE(innerWidth, 150 * 20);
+}
+
+// The lean form moves formatting into the document defaults and styles; a reader must see exactly
+// what the plain form (everything stated where the model holds it) shows. The formatting checker
+// compares the two on a job-like document and on every page of the fixtures.
+TEST(DocxTest, LeanFormattingShowsWhatThePlainFormShows) {
+  std::filesystem::path python = qm::test::FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is needed for the formatting checker";
+  const std::string checker = std::string(QM_SOURCE_DIR) + "/tests/tools/compare-docx-formatting.py";
+  TempDir work;
+  int compared = 0;
+  auto compare = [&](const DocumentData& doc, const std::string& what) {
+    auto plain = work.path() / ("plain-" + std::to_string(compared) + ".docx");
+    auto lean = work.path() / ("lean-" + std::to_string(compared) + ".docx");
+    ++compared;
+    WriteDocx(doc, plain, DocxOptions{false});
+    WriteDocx(doc, lean);
+    EXPECT_EQ(qm::test::ValidateDocx(lean), "") << what;
+    qm::test::RunResult r = qm::test::RunProgram(python, {checker, plain.string(), lean.string()});
+    EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.out << r.err;
+  };
+
+  Application app;
+  BuildLikeTheJob(app, DemoOptions(work), work.path() / "job.docx", true);
+  compare(app.Documents().Item(1).Data(), "job-like document");
+
+  // Every fixture page, pasted one after another as the job does.
+  std::vector<std::filesystem::path> pages;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(QM_FIXTURE_SRC))
+    if (e.path().extension() == ".htm" || e.path().extension() == ".html") pages.push_back(e.path());
+  std::sort(pages.begin(), pages.end());
+  Document& all = app.Documents().Add();
+  for (const auto& page : pages) {
+    Document& one = app.Documents().Open(FromNativePath(page), wdOpenFormatWebPages);
+    one.Content().Copy();
+    one.Close();
+    Range end = all.Content();
+    end.Collapse(wdCollapseEnd);
+    end.Paste();
+  }
+  compare(all.Data(), std::to_string(pages.size()) + " fixture pages");
+  EXPECT_GT(pages.size(), 10u);
 }
 
 TEST(DocxTest, SavingRefusesWhatItCannotWriteAndDropsCharactersXmlCannotHold) {

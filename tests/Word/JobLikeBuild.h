@@ -63,8 +63,9 @@ inline Geometry SetUpPage(Document& doc, const JobOptions& o) {
   return g;
 }
 
-// Writes the document and saves it to `out` (a native path).
-inline Geometry BuildLikeTheJob(Application& app, const JobOptions& o, const std::filesystem::path& out) {
+// Writes the document and saves it to `out` (a native path); `keepOpen` leaves it among the
+// application's documents.
+inline Geometry BuildLikeTheJob(Application& app, const JobOptions& o, const std::filesystem::path& out, bool keepOpen = false) {
   Document& doc = app.Documents().Add();
   Geometry g = SetUpPage(doc, o);
   doc.WebOptions().SetAllowPNG(true);
@@ -209,7 +210,7 @@ inline Geometry BuildLikeTheJob(Application& app, const JobOptions& o, const std
   if (o.toc) doc.TablesOfContents().Item(1).Update();
   doc.Data().title = o.title;
   doc.SaveAs(FromNativePath(out), wdFormatXMLDocument, false);
-  doc.Close(wdDoNotSaveChanges);
+  if (!keepOpen) doc.Close(wdDoNotSaveChanges);
   return g;
 }
 
