@@ -491,11 +491,11 @@ uint32_t Mode(const std::unordered_map<uint32_t, uint64_t>& m) {
   return best;
 }
 
-// Body paragraphs of the pages fall into kinds that get a style each: ordinary text (Normal),
-// text in table cells, code and code in table cells.
-enum Kind { kBodyText, kTableText, kCode, kTableCode, kKinds };
-const char* const kKindIds[kKinds] = {"BodyText", "TableText", "CodeBlock", "TableCode"};
-const char* const kKindNames[kKinds] = {"Body Text", "Table Text", "Code Block", "Table Code"};
+// Body paragraphs of the pages fall into kinds that get a style each: ordinary text, text in
+// table cells, code, code in table cells, and paragraphs without text (a picture, an empty cell).
+enum Kind { kBodyText, kTableText, kCode, kTableCode, kNoText, kKinds };
+const char* const kKindIds[kKinds] = {"BodyText", "TableText", "CodeBlock", "TableCode", "PictureOrEmpty"};
+const char* const kKindNames[kKinds] = {"Body Text", "Table Text", "Code Block", "Table Code", "Picture or Empty"};
 
 // Text a reader sets in its East Asian face: below U+1100 every character takes the Latin one,
 // so the East Asian face and language of a run without such text show nowhere.
@@ -696,12 +696,15 @@ RSlots Writer::OldRun(const StyleFormat& model, const RunProps& r) {
 Kind Writer::KindOf(const Paragraph& p, bool inCell, const StyleFormat& model) {
   // Code is a paragraph whose text is mostly in a fixed-pitch face.
   std::unordered_map<uint32_t, size_t> fonts;
-  for (const Inline& it : p.items)
+  for (const Inline& it : p.items) {
     if (const Run* r = std::get_if<Run>(&it)) fonts[OldRun(model, r->props)[kFont]] += r->text.size();
+    else if (const Field* f = std::get_if<Field>(&it)) fonts[OldRun(model, f->props)[kFont]] += f->result.size();
+  }
   uint32_t font = 0;
   size_t most = 0;
   for (auto [f, n] : fonts)
     if (n > most || (n == most && f < font)) font = f, most = n;
+  if (!most) return kNoText;
   bool code = false;
   if (font) {
     auto [it, added] = monospace_.try_emplace(font, false);
@@ -740,6 +743,7 @@ void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
   for (const Inline& it : p.items) {
     if (const Run* r = std::get_if<Run>(&it)) run(r->props, r->text.size(), HasEastAsianText(r->text));
     else if (const Field* f = std::get_if<Field>(&it)) run(f->props, std::max<size_t>(1, f->result.size()), HasEastAsianText(f->result));
+    else if (const Drawing* d = std::get_if<Drawing>(&it)) run(d->props, 1, false);
   }
   run(p.markProps, 1, false);
   if (!kind) return;
