@@ -1407,8 +1407,10 @@ std::deque<Part> Writer::Build(std::FILE* mainFile, const std::filesystem::path&
   return out;
 }
 
-// Deflate level of the XML parts.
-constexpr int kDeflateLevel = 6;
+// Deflate level of the XML parts. Measured on the main document of a 20 000-page reference
+// (495 MB of XML): level 1 1.06 s CPU for 22.1 MB, level 3 1.09 s for 20.0 MB, level 6 (zlib's
+// default) 2.38 s for 15.3 MB. Level 3 compresses as fast as level 1, a tenth smaller.
+constexpr int kDeflateLevel = 3;
 
 // Adds the parts to an open package; throws after discarding it when one cannot be added.
 void AddParts(zip_t* za, const std::deque<Part>& parts) {
