@@ -587,7 +587,7 @@ class Writer {
   StyleFormat* normal_ = nullptr;
   StyleFormat* kindStyle_[kKinds] = {};
   RSlots oldDefaultsR_{}, newDefaultsR_{};
-  Tally all_, kinds_[kKinds], links_;
+  Tally all_, kinds_[kKinds];
   bool eastAsianUnstated_ = false;  // some East Asian text takes its face from no level at all
   std::unordered_map<uint32_t, bool> monospace_;  // font value -> monospace
 };
@@ -645,15 +645,12 @@ void Writer::ResolveNew(StyleFormat& s) {
   StyleFormat* parent = s.basedOn.empty() ? nullptr : Find(s.basedOn);
   if (parent) ResolveNew(*parent);
   if (parent && (parent->paragraph != s.paragraph || parent->newState != 2)) parent = nullptr;
-  if (!lean_) {
+  if (!lean_ || !s.paragraph) {
+    // Character styles state what the model gives them.
     s.writtenR = s.ownR;
     s.writtenP = s.ownP;
     s.newR = s.oldR;
     s.newP = s.oldP;
-  } else if (!s.paragraph) {
-    // Character styles state what the model gives them, the link style the look of the links.
-    s.writtenR = s.hasTarget ? s.targetR : s.ownR;
-    s.newR = Overlaid(parent ? parent->newR : RSlots{}, s.writtenR);
   } else {
     const RSlots& inR = parent ? parent->newR : newDefaultsR_;
     const PSlots& inP = parent ? parent->newP : fmt_.NeutralP();
@@ -734,8 +731,6 @@ void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
         if (old[k] == fmt_.NeutralR()[k]) eastAsianUnstated_ = true;
       }
     }
-    if (props.styleId == u"Hyperlink")
-      for (int k : {kColor, kUnderline}) links_.r[k][old[k]] += weight;
     if (kind)
       for (int k = 0; k < kRSlots; ++k)
         if (k != kFontEA && k != kLangEA) kind->r[k][old[k]] += weight;
@@ -850,13 +845,6 @@ void Writer::PlanFormats() {
     target(s, kinds_[k], normal_);
     kindStyle_[k] = &s;
   }
-  // Links: the Hyperlink style takes the colour and underline most links have (never a property
-  // that toggles, which would turn off the bold of a bold heading's link).
-  if (StyleFormat* link = Find(u"Hyperlink"); link && !link->paragraph && !links_.r[kColor].empty()) {
-    link->hasTarget = true;
-    link->targetR = link->ownR;
-    for (int k : {kColor, kUnderline}) link->targetR[k] = Mode(links_.r[k]);
-  }
   for (auto& [id, s] : styles_) ResolveNew(s);
 }
 
@@ -881,6 +869,12 @@ std::string Writer::RunPr(const ParaFormat& pf, const RunProps& r, bool mark, bo
   if (const RSlots* cs = CharChain(r.styleId, true)) Overlay(inherited, *cs);
   RSlots d = Diff(old, inherited);
   if (!eastAsian) d[kFontEA] = d[kLangEA] = 0;
+  if (r.styleId == u"Hyperlink") {
+    // LibreOffice shows a link in its own link colour unless the run states one.
+    RSlots own = fmt_.Run(r);
+    for (int k : {kColor, kUnderline})
+      if (own[k]) d[k] = own[k];
+  }
   if (mark)  // what a paragraph mark shows is its size; its colour, lines and language go unseen
     for (int k : {kColor, kUnderline, kStrike, kDStrike, kHighlight, kRShd, kLang, kLangEA}) d[k] = 0;
   return fmt_.RunXml(r.styleId, d);
@@ -1118,12 +1112,15 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
       for (const Cell& cell : r.cells) count[cellMargin(cell, k)]++;
     tableMargin[k] = cellDefault[k];
     size_t most = 0;
-    for (auto [m, n] : count)
-      if (n > most) tableMargin[k] = m, most = n;
+    if (lean_)
+      for (auto [m, n] : count)
+        if (n > most) tableMargin[k] = m, most = n;
   }
+  // The plain form states the margins where the model does.
+  auto stated = [&](const Padding& p, int k, long m, long inherited) { return lean_ ? m != inherited : bool(sideOf(p, k)); };
   std::string mar;
   for (int k = 0; k < 4; ++k)
-    if (tableMargin[k] != styleMargin[k]) mar += std::string("<w:") + sides[k] + " w:w=\"" + I(tableMargin[k]) + "\" w:type=\"dxa\"/>";
+    if (stated(t.cellPadding, k, tableMargin[k], styleMargin[k])) mar += std::string("<w:") + sides[k] + " w:w=\"" + I(tableMargin[k]) + "\" w:type=\"dxa\"/>";
   if (!mar.empty()) o += "<w:tblCellMar>" + mar + "</w:tblCellMar>";
   o += "<w:tblLook w:val=\"0000\"/></w:tblPr><w:tblGrid>";
   for (double g : grid) o += "<w:gridCol w:w=\"" + I(std::max(1L, Tw(g))) + "\"/>";
@@ -1161,12 +1158,12 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
       if (cell.noWrap) o += "<w:noWrap/>";
       std::string cellMar;
       for (int k = 0; k < 4; ++k)
-        if (long m = cellMargin(cell, k); m != tableMargin[k])
+        if (long m = cellMargin(cell, k); stated(cell.padding, k, m, tableMargin[k]))
           cellMar += std::string("<w:") + sides[k] + " w:w=\"" + I(m) + "\" w:type=\"dxa\"/>";
       if (!cellMar.empty()) o += "<w:tcMar>" + cellMar + "</w:tcMar>";
       // Top is where a cell's content stands unless it says otherwise.
-      if (cell.vAlign && *cell.vAlign != CellVAlign::Top)
-        o += std::string("<w:vAlign w:val=\"") + (*cell.vAlign == CellVAlign::Center ? "center" : "bottom") + "\"/>";
+      if (cell.vAlign && (*cell.vAlign != CellVAlign::Top || !lean_))
+        o += std::string("<w:vAlign w:val=\"") + (*cell.vAlign == CellVAlign::Center ? "center" : *cell.vAlign == CellVAlign::Bottom ? "bottom" : "top") + "\"/>";
       o += "</w:tcPr>";
       double pad = cell.padding.left.value_or(t.cellPadding.left.value_or(5.4)) + cell.padding.right.value_or(t.cellPadding.right.value_or(5.4));
       Blocks(c, cell.blocks, true, std::max(cell.width ? *cell.width : w, 2 * pad + 1) - pad);

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "TestPictures.h"
+#include "Word/Docx.h"
 #include "Word/HtmlImport.h"
 #include "Word/Word.h"
 #include "platform/Files.h"
@@ -31,7 +32,9 @@ class Opened {
       if (c == u'/') c = u'\\';
     Document& d = app.Documents().Open(dir.internal() + internal, wdOpenFormatWebPages, false, true);
     file_ = dir.path() / (name + ".docx");
-    d.SaveAs(FromNativePath(file_));
+    // The plain form states every property where the import put it, so the runs and paragraphs
+    // read back show the model itself.
+    WriteDocx(d.Data(), file_, DocxOptions{false});
     EXPECT_EQ(qm::test::ValidateDocx(file_), "");
     pkg_ = std::make_unique<DocxPackage>(file_);
     xml_ = pkg_->Xml("word/document.xml");
