@@ -20,6 +20,7 @@ struct Length {
   Unit unit = Unit::None;
   bool IsAuto() const { return unit == Unit::Auto; }
   bool IsPercent() const { return unit == Unit::Percent; }
+  bool operator==(const Length&) const = default;
 };
 
 // A CSS length ("12px", "1.5em", "0", "50%", "auto"). A bare number is taken as pixels only

@@ -422,24 +422,23 @@ void PresentationalHints(const GumboNode* el, std::vector<Declaration>& out) {
 
 // ---- The engine ---------------------------------------------------------------------------------
 
-StyleEngine::StyleEngine(bool quirks) {
-  match_.quirks = quirks;
+StyleEngine::StyleEngine(bool quirks) : quirks_(quirks) {
   Index(UserAgentSheet(), 0);
   if (quirks) Index(QuirksSheet(), 0);
 }
 
 StyleEngine::~StyleEngine() = default;
 
-void StyleEngine::AddAuthorSheet(const StyleSheet& sheet) {
-  sheets_.push_back(std::make_unique<StyleSheet>(sheet));
+void StyleEngine::AddAuthorSheet(std::shared_ptr<const StyleSheet> sheet) {
+  sheets_.push_back(std::move(sheet));
   Index(*sheets_.back(), 2);
 }
 
 void StyleEngine::Index(const StyleSheet& sheet, int origin) {
+  auto key = [&](const std::string& k) { return quirks_ ? ToLowerAscii(k) : k; };
   for (auto& r : sheet.rules) {
     IndexedRule ir{&r.selector, &r.declarations, origin, order_++};
     const Compound& last = r.selector.compounds.back();
-    auto key = [&](const std::string& k) { return match_.quirks ? ToLowerAscii(k) : k; };
     if (!last.ids.empty())
       byId_[key(last.ids[0])].push_back(ir);
     else if (!last.classes.empty())
@@ -448,15 +447,24 @@ void StyleEngine::Index(const StyleSheet& sheet, int origin) {
       byTag_[last.tag].push_back(ir);
     else
       universal_.push_back(ir);
+    for (const Combinator c : r.selector.combinators)
+      if (c == Combinator::Adjacent || c == Combinator::Sibling) siblingRules_ = true;
+    for (const Compound& c : r.selector.compounds) {
+      if (c.firstChild || c.lastChild) siblingRules_ = true;
+      for (const std::string& id : c.ids) selectorIds_.insert(key(id));
+      for (const AttributeCondition& a : c.attributes)
+        if (std::find(selectorAttributes_.begin(), selectorAttributes_.end(), a.name) == selectorAttributes_.end())
+          selectorAttributes_.push_back(a.name);
+    }
   }
 }
 
-void StyleEngine::Collect(const GumboNode* el, std::vector<IndexedRule>& out) const {
+void StyleEngine::Collect(const GumboNode* el, const MatchOptions& match, std::vector<IndexedRule>& out) const {
   auto consider = [&](const std::vector<IndexedRule>& rules) {
     for (auto& r : rules)
-      if (Matches(*r.selector, el, match_)) out.push_back(r);
+      if (Matches(*r.selector, el, match)) out.push_back(r);
   };
-  auto key = [&](std::string_view k) { return match_.quirks ? ToLowerAscii(k) : std::string(k); };
+  auto key = [&](std::string_view k) { return quirks_ ? ToLowerAscii(k) : std::string(k); };
   if (const char* id = Attr(el, "id")) {
     auto it = byId_.find(key(id));
     if (it != byId_.end()) consider(it->second);
@@ -485,14 +493,69 @@ void StyleEngine::Collect(const GumboNode* el, std::vector<IndexedRule>& out) co
   consider(universal_);
 }
 
-ComputedStyle StyleEngine::Compute(const GumboNode* el, const ComputedStyle* parent) const {
+namespace {
+// The attributes that presentational hints read (of the element itself, or of the table around
+// a cell, which the parent's signature carries).
+const char* const kHintAttributes[] = {"align", "valign", "bgcolor", "face", "color", "size", "text",
+                                       "width", "height", "nowrap", "border", "rules", "cellpadding",
+                                       "bordercolor", "hspace", "vspace", "noshade", "type", "class", "style"};
+
+void AddToSignature(std::string& sig, const char* name, const char* value) {
+  if (!value) return;
+  sig += name;
+  sig += '=';
+  sig += value;
+  sig += '\0';
+}
+}  // namespace
+
+uint32_t StyleEngine::SignatureOf(const GumboNode* el, PageStyles& page) const {
+  if (auto it = page.signatures.find(el); it != page.signatures.end()) return it->second;
+  const GumboNode* parent = ParentElement(el);
+  const uint32_t parentSig = parent ? SignatureOf(parent, page) : UINT32_MAX;
+  std::string sig(reinterpret_cast<const char*>(&parentSig), sizeof parentSig);
+  sig += TagName(el);
+  sig += '\0';
+  const bool link = page.isLink ? page.isLink(el) : (TagName(el) == "a" && Attr(el, "href"));
+  sig += link ? '1' : '0';
+  for (const char* name : kHintAttributes) AddToSignature(sig, name, Attr(el, name));
+  for (const std::string& name : selectorAttributes_) AddToSignature(sig, name.c_str(), Attr(el, name.c_str()));
+  // An id counts only where a selector names it: other ids would make every element unique.
+  if (const char* id = Attr(el, "id"); id && selectorIds_.count(quirks_ ? ToLowerAscii(id) : std::string(id)))
+    AddToSignature(sig, "id", id);
+  auto [it, added] = signatures_.try_emplace(std::move(sig), uint32_t(signatures_.size()));
+  page.signatures.emplace(el, it->second);
+  return it->second;
+}
+
+const ComputedStyle& StyleEngine::Compute(const GumboNode* el, const ComputedStyle* parent, PageStyles& page) const {
+  if (!siblingRules_) {
+    std::lock_guard lock(mutex_);
+    if (!parent || shared_.count(parent)) {
+      MemoKey key{SignatureOf(el, page), parent};
+      auto it = memo_.find(key);
+      if (it == memo_.end()) {
+        auto cs = std::make_unique<ComputedStyle>(ComputeFresh(el, parent, page));
+        shared_.insert(cs.get());
+        it = memo_.emplace(key, std::move(cs)).first;
+      }
+      return *it->second;
+    }
+  }
+  return page.own.emplace_back(ComputeFresh(el, parent, page));
+}
+
+ComputedStyle StyleEngine::ComputeFresh(const GumboNode* el, const ComputedStyle* parent, const PageStyles& page) const {
   // Gather the declarations that reach the element, in cascade order (later wins).
   struct Entry {
     const Declaration* d;
     uint64_t key;
   };
   std::vector<IndexedRule> rules;
-  Collect(el, rules);
+  MatchOptions match;
+  match.quirks = quirks_;
+  match.isLink = page.isLink;
+  Collect(el, match, rules);
   std::vector<Declaration> hints, inlineDecls;
   PresentationalHints(el, hints);
   if (const char* st = Attr(el, "style")) inlineDecls = ParseDeclarations(st);

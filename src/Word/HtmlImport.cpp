@@ -249,12 +249,13 @@ Importer::Importer(DocumentData& doc, const String& pageFile, const HtmlImportOp
   pageFolder_ = FolderOf(pageFile_);
   root_ = options.rootFolder.empty() ? pageFolder_ : options.rootFolder;
   if (!root_.empty() && root_.back() != u'\\') root_ += u'\\';
+  styles_ = options.styles ? options.styles : std::make_shared<css::StyleCache>();
 }
 
 Importer::~Importer() = default;
 
-css::ComputedStyle Importer::StyleOf(const GumboNode* el, const css::ComputedStyle& parent) const {
-  return engine_->Compute(el, &parent);
+const css::ComputedStyle& Importer::StyleOf(const GumboNode* el, const css::ComputedStyle& parent) {
+  return engine_->Compute(el, &parent, pageStyles_);
 }
 
 String Importer::ResolveLocal(const std::string& url, const String& baseFolder) const {
@@ -355,15 +356,10 @@ void Importer::DetectLanguage(const GumboNode* root, const String& page) {
 
 void Importer::LoadSheetFile(const String& file, int depth) {
   if (file.empty() || depth > 8 || !sheetsSeen_.insert(file).second) return;
-  String text;
-  try {
-    text = ReadTextFile(file, String());
-  } catch (const std::exception&) {
-    return;  // an unreadable sheet styles nothing
-  }
-  StyleSheet sheet = ParseStyleSheet(ToUtf8(text));
-  for (auto& imp : sheet.imports) LoadSheetFile(ResolveLocal(imp, FolderOf(file)), depth + 1);
-  engine_->AddAuthorSheet(sheet);
+  auto sheet = styles_->SheetFile(file);
+  if (!sheet) return;  // an unreadable sheet styles nothing
+  for (auto& imp : sheet->imports) LoadSheetFile(ResolveLocal(imp, FolderOf(file)), depth + 1);
+  sheets_.push_back(std::move(sheet));
 }
 
 void Importer::LoadSheets(const GumboNode* root) {
@@ -400,9 +396,9 @@ bool Importer::LoadSheetOf(const GumboNode* node) {
   if (e.tag == GUMBO_TAG_STYLE) {
     const char* type = Attr(node, "type");
     if ((!type || ToLowerAscii(Trim(type)) == "text/css") && mediaOk()) {
-      StyleSheet sheet = ParseStyleSheet(TextContent(node));
-      for (auto& imp : sheet.imports) LoadSheetFile(ResolveLocal(imp, pageFolder_), 1);
-      engine_->AddAuthorSheet(sheet);
+      auto sheet = styles_->SheetText(TextContent(node));
+      for (auto& imp : sheet->imports) LoadSheetFile(ResolveLocal(imp, pageFolder_), 1);
+      sheets_.push_back(std::move(sheet));
     }
     return true;
   }
@@ -420,10 +416,10 @@ void Importer::Import(const String& page) {
   } free{out};
 
   bool quirks = out->document->v.document.doc_type_quirks_mode != GUMBO_DOCTYPE_NO_QUIRKS;
-  engine_ = std::make_unique<StyleEngine>(quirks);
-  engine_->SetLinkTest([this](const GumboNode* el) { return TagName(el) == "a" && LinkFor(el) != nullptr; });
+  pageStyles_.isLink = [this](const GumboNode* el) { return TagName(el) == "a" && LinkFor(el) != nullptr; };
   DetectLanguage(out->root, page);
   LoadSheets(out->root);
+  engine_ = styles_->Engine(quirks, sheets_);
 
   if (const GumboNode* head = FindChild(out->root, GUMBO_TAG_HEAD))
     if (const GumboNode* title = FindChild(head, GUMBO_TAG_TITLE)) {
@@ -442,7 +438,7 @@ void Importer::Import(const String& page) {
 
   std::vector<Block> blocks;
   container_ = &blocks;
-  css::ComputedStyle htmlStyle = engine_->Compute(out->root, nullptr);
+  const css::ComputedStyle& htmlStyle = engine_->Compute(out->root, nullptr, pageStyles_);
   BlockContext ctx;
   ctx.block = &htmlStyle;
   ctx.containerWidth = doc_.lastSection.page.TextWidth();
@@ -550,7 +546,7 @@ void Importer::Element(const GumboNode* el, const ComputedStyle& parent, BlockCo
     ~Deeper() { --d; }
   } deeper(depth_);
   const std::string tag = TagName(el);
-  ComputedStyle cs = StyleOf(el, parent);
+  const ComputedStyle& cs = StyleOf(el, parent);
   if (cs.display == Display::None) return;
 
   if (tag == "a")

@@ -3,7 +3,13 @@
 // parsed, styled (user-agent sheet, linked sheets, <style>, style= and the old presentational
 // attributes) and laid into the document model as paragraphs, headings, lists, tables,
 // pictures, bookmarks and hyperlinks, looking as it does in a browser, simplified.
+#include <memory>
+
 #include "Word/Model.h"
+
+namespace qm::css {
+class StyleCache;
+}
 
 namespace qm::word {
 
@@ -12,6 +18,9 @@ struct HtmlImportOptions {
   // ending with a backslash); a page cannot reach other files of the machine. Empty: the
   // page's own folder.
   String rootFolder;
+  // Sheets and computed styles shared with the other pages of the conversion; none: the page
+  // has its own.
+  std::shared_ptr<css::StyleCache> styles;
 };
 
 // Reads and imports fileName into doc (whose body is replaced). Throws WordError when the page

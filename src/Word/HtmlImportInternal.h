@@ -50,10 +50,12 @@ class Importer {
   void PutBlock(Block b);
   void TakePendingSpaceAsSpaceAfter();
   static Borders BordersOf(const css::ComputedStyle& cs);
-  css::ComputedStyle StyleOf(const GumboNode* el, const css::ComputedStyle& parent) const;
+  const css::ComputedStyle& StyleOf(const GumboNode* el, const css::ComputedStyle& parent);
 
   DocumentData& doc_;
-  std::unique_ptr<css::StyleEngine> engine_;
+  std::shared_ptr<css::StyleCache> styles_;
+  std::shared_ptr<const css::StyleEngine> engine_;
+  css::PageStyles pageStyles_;
 
   // Output state.
   std::vector<Block>* container_ = nullptr;
@@ -104,10 +106,10 @@ class Importer {
   std::string_view source_;  // the page as parsed (UTF-8)
   std::set<String> bookmarks_;
   std::set<String> sheetsSeen_;
+  std::vector<std::shared_ptr<const css::StyleSheet>> sheets_;  // author sheets in cascade order
   bool headingStyled_[7] = {};
   String lang_, langEastAsia_;
   String eastAsiaFont_;
-  std::vector<std::unique_ptr<css::ComputedStyle>> keep_;  // styles referred to by contexts
 };
 
 // Text measuring for table layout.

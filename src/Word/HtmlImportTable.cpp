@@ -114,18 +114,18 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
   // ---- The table's parts, styled in their order --------------------------------------------------
   struct CellSrc {
     const GumboNode* el;
-    ComputedStyle cs;
+    const ComputedStyle& cs;
     int colspan = 1, rowspan = 1;
   };
   struct RowSrc {
     const GumboNode* el;
-    ComputedStyle cs;
+    const ComputedStyle& cs;
     bool header = false;
     Color groupBg;
     std::vector<CellSrc> cells;
   };
   std::vector<RowSrc> rows, footRows;
-  std::vector<std::pair<const GumboNode*, ComputedStyle>> captions;
+  std::vector<std::pair<const GumboNode*, const ComputedStyle*>> captions;
   std::vector<Length> colSpec;
 
   auto addRow = [&](const GumboNode* tr, const ComputedStyle& parent, bool header, Color groupBg,
@@ -155,11 +155,11 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
     for (unsigned i = 0; i < kids.length; ++i) {
       auto* k = static_cast<const GumboNode*>(kids.data[i]);
       if (k->type != GUMBO_NODE_ELEMENT) continue;
-      ComputedStyle cs = StyleOf(k, tcs);
+      const ComputedStyle& cs = StyleOf(k, tcs);
       if (cs.display == Display::None) continue;
       switch (k->v.element.tag) {
         case GUMBO_TAG_CAPTION:
-          captions.emplace_back(k, cs);
+          captions.emplace_back(k, &cs);
           break;
         case GUMBO_TAG_COL:
           addCols(k, cs);
@@ -204,7 +204,7 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
   // Captions read above the table.
   for (auto& [cap, cs] : captions) {
     BlockContext inner;
-    const ComputedStyle& ccs = cs;
+    const ComputedStyle& ccs = *cs;
     BeginBlock(cap, ccs, ctx, inner);
     Children(cap, ccs, inner, ictx);
     EndBlock(ccs);

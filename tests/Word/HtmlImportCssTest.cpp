@@ -5,6 +5,8 @@
 #include <map>
 
 #include "Word/CssCascade.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
 
 namespace qm::css {
 namespace {
@@ -16,7 +18,7 @@ class StyledPage {
     out_ = gumbo_parse(html_.c_str());
     quirks_ = out_->document->v.document.doc_type_quirks_mode != GUMBO_DOCTYPE_NO_QUIRKS;
     engine_ = std::make_unique<StyleEngine>(quirks_);
-    if (!sheet.empty()) engine_->AddAuthorSheet(ParseStyleSheet(sheet));
+    if (!sheet.empty()) engine_->AddAuthorSheet(std::make_shared<const StyleSheet>(ParseStyleSheet(sheet)));
   }
   ~StyledPage() { gumbo_destroy_output(&kGumboDefaultOptions, out_); }
   ComputedStyle Of(const std::string& id) const {
@@ -24,14 +26,9 @@ class StyledPage {
     const GumboNode* el = Find(out_->root, id);
     EXPECT_NE(el, nullptr) << id;
     for (const GumboNode* e = el; e; e = ParentElement(e)) chain.insert(chain.begin(), e);
-    ComputedStyle cs;
     const ComputedStyle* parent = nullptr;
-    for (const GumboNode* e : chain) {
-      cs = engine_->Compute(e, parent);
-      kept_.push_back(cs);  // the parent of the next step
-      parent = &kept_.back();
-    }
-    return cs;
+    for (const GumboNode* e : chain) parent = &engine_->Compute(e, parent, page_);
+    return *parent;
   }
   bool quirks() const { return quirks_; }
 
@@ -48,7 +45,7 @@ class StyledPage {
   GumboOutput* out_;
   bool quirks_;
   std::unique_ptr<StyleEngine> engine_;
-  mutable std::deque<ComputedStyle> kept_;
+  mutable PageStyles page_;
 };
 
 TEST(HtmlImportCssTest, ColoursInEveryWrittenForm) {
@@ -181,6 +178,76 @@ TEST(HtmlImportCssTest, MonospaceTextIsDrawnSmallerOnlyAtKeywordSizes) {
   StyledPage page("<html><body><code id=a>a</code><p style='font-size:20px'><code id=b>b</code></p></body></html>");
   EXPECT_DOUBLE_EQ(page.Of("a").fontSizePt, 9.75);
   EXPECT_DOUBLE_EQ(page.Of("b").fontSizePt, 15);
+}
+
+// Every element of a parsed page, in document order.
+void Elements(const GumboNode* n, std::vector<const GumboNode*>& out) {
+  if (n->type != GUMBO_NODE_ELEMENT) return;
+  out.push_back(n);
+  for (unsigned i = 0; i < n->v.element.children.length; ++i)
+    Elements(static_cast<const GumboNode*>(n->v.element.children.data[i]), out);
+}
+
+// The styles an engine shares between elements and pages are those it works out afresh: alike
+// elements under different ancestors, attributes, tables, links and ids that a rule names.
+TEST(HtmlImportCssTest, SharedStylesAreThoseWorkedOutAfresh) {
+  const char* sheets[] = {
+      "div.box p { color: red } #named { font-size: 20px } td { color: green } a:link { color: blue }"
+      "p[title] { font-style: italic } .box > span { font-weight: bold } ul li li { margin-left: 3px }",
+      // A rule that looks at siblings: nothing may be shared then.
+      "p + p { color: red } li:first-child { font-weight: bold }"};
+  const char* pages[] = {
+      "<html><body><div class=box><p>a</p><p title=t>b</p><span>c</span></div><p>d</p>"
+      "<p id=named>e</p><p id=other>f</p><table border=2 cellpadding=4><tr><td>g</td></tr></table>"
+      "<table><tr><td align=right>h</td></tr></table><a href='x'>i</a><a href='y'>j</a><a name=k>k</a>"
+      "<ul><li>l<ul><li>m</li><li>n</li></ul></li></ul><font size=5 color=red><span>o</span></font></body></html>",
+      "<!DOCTYPE html><html><body><p>a</p><p>b</p><div class=box><p id=named>c</p></div>"
+      "<table border=0><tr><td>d</td></tr></table><ul><li>e</li><li>f</li></ul></body></html>"};
+  for (const char* css : sheets) {
+    for (bool quirks : {true, false}) {
+      StyleEngine engine(quirks);
+      engine.AddAuthorSheet(std::make_shared<const StyleSheet>(ParseStyleSheet(css)));
+      for (int round = 0; round < 2; ++round) {  // the second round finds the first one's styles
+        for (const char* html : pages) {
+          GumboOutput* out = gumbo_parse(html);
+          PageStyles page;
+          page.isLink = [](const GumboNode* el) { return Attr(el, "href") && std::string(Attr(el, "href")) == "x"; };
+          std::vector<const GumboNode*> els;
+          Elements(out->root, els);
+          std::map<const GumboNode*, const ComputedStyle*> shared;
+          std::map<const GumboNode*, ComputedStyle> fresh;
+          for (const GumboNode* el : els) {
+            const GumboNode* p = ParentElement(el);
+            shared[el] = &engine.Compute(el, p ? shared[p] : nullptr, page);
+            fresh[el] = engine.ComputeFresh(el, p ? &fresh[p] : nullptr, page);
+            EXPECT_TRUE(*shared[el] == fresh[el]) << css << " | " << html << " | " << TagName(el);
+          }
+          gumbo_destroy_output(&kGumboDefaultOptions, out);
+        }
+      }
+    }
+  }
+}
+
+TEST(HtmlImportCssTest, SheetFilesAreParsedOnceUntilTheyChange) {
+  qm::test::TempDir dir;
+  auto file = dir.path() / "a.css";
+  qm::test::WriteFile(file, "p { color: red }");
+  StyleCache cache;
+  const String name = FromNativePath(file);
+  auto first = cache.SheetFile(name);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(cache.SheetFile(name), first);
+  EXPECT_EQ(cache.SheetText("p { color: red }"), cache.SheetText("p { color: red }"));
+  qm::test::WriteFile(file, "p { color: blue; font-weight: bold }");
+  auto second = cache.SheetFile(name);
+  ASSERT_TRUE(second && second != first);
+  ASSERT_EQ(second->rules.size(), 1u);
+  EXPECT_EQ(second->rules[0].declarations.size(), 2u);
+  EXPECT_EQ(cache.SheetFile(FromNativePath(dir.path() / "missing.css")), nullptr);
+  // Pages that bring the same sheets share an engine.
+  EXPECT_EQ(cache.Engine(true, {second}), cache.Engine(true, {second}));
+  EXPECT_NE(cache.Engine(true, {second}), cache.Engine(false, {second}));
 }
 
 }  // namespace
