@@ -458,8 +458,10 @@ void Importer::Import(const String& page) {
     pendingBookmarks_.clear();
   }
   if (blocks.empty() || !blocks.back().AsParagraph()) blocks.emplace_back(Paragraph{});
-  doc_.body.blocks = std::move(blocks);
-  doc_.body.version++;
+  EditStory(doc_.body, [&]() -> std::optional<long> {
+    doc_.body.blocks = std::move(blocks);
+    return std::nullopt;
+  });
   container_ = nullptr;
 }
 

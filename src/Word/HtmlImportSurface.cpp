@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 
 #include "Word/HtmlImport.h"
 #include "Word/Word.h"
@@ -90,6 +91,7 @@ Document& Documents::Open(const String& fileName, int format, bool visible, bool
   auto doc = std::make_unique<Document>(app_, slash == String::npos ? fileName : fileName.substr(slash + 1));
   HtmlImportOptions options;
   options.rootFolder = app_->webPageRoot;
+  options.styles = app_->StyleCache();
   ImportHtmlFile(fileName, doc->Data(), options);
   docs_.push_back(std::move(doc));
   return *docs_.back();
@@ -177,41 +179,89 @@ int Range::Expand(int unit) {
 
 // ---- Copy and paste ----------------------------------------------------------------------------------
 
-void Range::Copy() const {
-  Fragment f;
-  const DocumentData& data = doc_->Data();
+namespace {
+
+// The blocks of [start, end) of a story (paragraphs cut at the edges, section breaks left
+// behind). `steal` moves whole blocks out instead of copying them (their story is going).
+std::vector<Block> BlocksOf(Story& story, long start, long end, bool steal) {
+  std::vector<Block> out;
   long acc = 0;
-  for (const Block& b : story_->blocks) {
+  for (Block& b : story.blocks) {
     long len = BlockLength(b);
     long bs = acc, be = acc + len;
     acc = be;
-    if (be <= start_ || bs >= end_) continue;
-    if (const Paragraph* p = b.AsParagraph()) {
-      if (bs >= start_ && be <= end_) {
-        f.blocks.push_back(b);
-      } else {
-        Paragraph cut = Slice(*p, std::max(start_ - bs, 0L), std::min(end_ - bs, len - 1));
-        cut.sectionBreak.reset();
-        f.blocks.emplace_back(std::move(cut));
-      }
+    if (be <= start || bs >= end) continue;
+    const Paragraph* p = b.AsParagraph();
+    if (!p || (bs >= start && be <= end)) {
+      out.push_back(steal ? std::move(b) : b);  // a table or a table of contents goes whole
     } else {
-      f.blocks.push_back(b);  // a table or a table of contents goes whole
+      out.emplace_back(Slice(*p, std::max(start - bs, 0L), std::min(end - bs, len - 1)));
     }
   }
   // Section breaks stay with the document they divide.
-  for (Block& b : f.blocks)
+  for (Block& b : out)
     if (Paragraph* p = b.AsParagraph()) p->sectionBreak.reset();
-  f.lists = data.lists;
+  return out;
+}
+
+}  // namespace
+
+void Application::Clipboard::Clear() {
+  if (story_) story_->watch.Clear();
+  source_ = nullptr;
+  story_ = nullptr;
+  lists_.clear();
+  styles_.clear();
+  snapshot_.reset();
+}
+
+void Application::Clipboard::TakeSnapshot(bool sourceGoes) {
+  if (!story_) return;
+  story_->watch.Clear();
+  auto f = std::make_shared<Fragment>();
+  f->blocks = BlocksOf(*story_, start_, end_, sourceGoes);
+  f->lists = std::move(lists_);
+  f->styles = std::move(styles_);
+  snapshot_ = std::move(f);
+  source_ = nullptr;
+  story_ = nullptr;
+}
+
+void Range::Copy() const {
+  const DocumentData& data = doc_->Data();
+  Application::Clipboard& clip = doc_->App().clipboard;
+  clip.Clear();
+  // The lists and styles go along now (they are small); the blocks stay where they are until
+  // they are pasted or their story changes.
+  clip.lists_ = data.lists;
   std::set<String> used;
-  EachParagraph(f.blocks, [&](const Paragraph& p) {
-    if (!p.props.styleId.empty()) used.insert(p.props.styleId);
-    for (const Inline& it : p.items) {
-      if (const Run* r = std::get_if<Run>(&it); r && !r->props.styleId.empty()) used.insert(r->props.styleId);
-      if (const Field* fl = std::get_if<Field>(&it); fl && !fl->props.styleId.empty()) used.insert(fl->props.styleId);
+  long acc = 0;
+  for (const Block& b : story_->blocks) {
+    long len = BlockLength(b);
+    long bs = acc;
+    acc += len;
+    if (acc <= start_ || bs >= end_) continue;
+    auto note = [&](const Paragraph& p) {
+      if (!p.props.styleId.empty()) used.insert(p.props.styleId);
+      for (const Inline& it : p.items) {
+        if (const Run* r = std::get_if<Run>(&it); r && !r->props.styleId.empty()) used.insert(r->props.styleId);
+        if (const Field* fl = std::get_if<Field>(&it); fl && !fl->props.styleId.empty()) used.insert(fl->props.styleId);
+      }
+    };
+    const Paragraph* p = b.AsParagraph();
+    if (p && !(bs >= start_ && acc <= end_)) {
+      note(Slice(*p, std::max(start_ - bs, 0L), std::min(end_ - bs, len - 1)));
+    } else {
+      std::span<const Block> one(&b, 1);
+      EachParagraph(one, note);
     }
-  });
-  for (const String& id : used) AddStyleWithBases(data, id, f.styles);
-  doc_->App().clipboard = std::move(f);
+  }
+  for (const String& id : used) AddStyleWithBases(data, id, clip.styles_);
+  clip.source_ = doc_;
+  clip.story_ = story_;
+  clip.start_ = start_;
+  clip.end_ = end_;
+  story_->watch.Set([&clip] { clip.TakeSnapshot(false); });
 }
 
 void Range::Paste() {
@@ -223,7 +273,15 @@ void Range::Paste() {
     DeleteText(*story_, start_, end_);
     end_ = start_;
   }
-  Fragment f = *app.clipboard;
+  const Application::Clipboard& clip = app.clipboard;
+  Fragment f;
+  if (clip.story_) {
+    f.blocks = BlocksOf(*clip.story_, clip.start_, clip.end_, false);
+    f.lists = clip.lists_;
+    f.styles = clip.styles_;
+  } else {
+    f = *clip.snapshot_;
+  }
   DocumentData& target = doc_->Data();
 
   // Lists are renumbered into the target's own; styles it lacks are added, the ones it has keep

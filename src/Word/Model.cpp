@@ -170,8 +170,10 @@ Loc Locate(Story& s, long pos) {
   size_t from = TopBlockAt(s, pos, acc);
   if (FindIn(s.blocks, from, acc, pos, 0, loc)) return loc;
   // Only possible when the story ends with a table: append the final paragraph it lacks.
-  s.blocks.emplace_back(Paragraph{});
-  StoryChanged(s, 1);
+  EditStory(s, [&] {
+    s.blocks.emplace_back(Paragraph{});
+    return 1L;
+  });
   Paragraph* p = s.blocks.back().AsParagraph();
   return {&s.blocks, s.blocks.size() - 1, p, acc, 0, 0};
 }
@@ -243,21 +245,23 @@ void CollectParagraphs(std::vector<Block>& blocks, long& acc, int depth, std::ve
 void ForEachItemIn(Story& s, long start, long end, const std::function<void(Paragraph&, Inline&)>& fn,
                    const std::function<void(Paragraph&)>& markFn) {
   if (end <= start) return;
-  for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
-    Paragraph& p = *ref.paragraph;
-    long len = ParagraphLength(p);
-    if (ref.start + len <= start || ref.start >= end) continue;
-    long from = std::max(start - ref.start, 0L), to = std::min(end - ref.start, len - 1);
-    if (to > from) {
-      size_t a = SplitAt(p, FindPoint(p, from));
-      size_t b = SplitAt(p, FindPoint(p, to));
-      for (size_t i = a; i < b; ++i)
-        if (ItemLength(p.items[i]) > 0) fn(p, p.items[i]);
+  EditStory(s, [&] {
+    for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
+      Paragraph& p = *ref.paragraph;
+      long len = ParagraphLength(p);
+      if (ref.start + len <= start || ref.start >= end) continue;
+      long from = std::max(start - ref.start, 0L), to = std::min(end - ref.start, len - 1);
+      if (to > from) {
+        size_t a = SplitAt(p, FindPoint(p, from));
+        size_t b = SplitAt(p, FindPoint(p, to));
+        for (size_t i = a; i < b; ++i)
+          if (ItemLength(p.items[i]) > 0) fn(p, p.items[i]);
+      }
+      long markPos = ref.start + len - 1;
+      if (markFn && markPos >= start && markPos < end) markFn(p);
     }
-    long markPos = ref.start + len - 1;
-    if (markFn && markPos >= start && markPos < end) markFn(p);
-  }
-  StoryChanged(s, 0);
+    return 0L;
+  });
 }
 
 void IndexBookmarks(const std::vector<Block>& blocks, std::multiset<String>& out) {
@@ -340,6 +344,33 @@ String TocOptions::AsFieldCode() const {
 }
 
 Story::Story() { blocks.emplace_back(Paragraph{}); }
+
+Story::Story(const Story& o) : blocks(o.blocks) {}
+
+Story::Story(Story&& o) {
+  o.watch.Fire();  // its content leaves it
+  blocks = std::move(o.blocks);
+}
+
+Story& Story::operator=(const Story& o) {
+  if (this != &o)
+    EditStory(*this, [&]() -> std::optional<long> {
+      blocks = o.blocks;
+      return std::nullopt;
+    });
+  return *this;
+}
+
+Story& Story::operator=(Story&& o) {
+  if (this != &o) {
+    o.watch.Fire();
+    EditStory(*this, [&]() -> std::optional<long> {
+      blocks = std::move(o.blocks);
+      return std::nullopt;
+    });
+  }
+  return *this;
+}
 
 ListDefinition ListDefinition::Numbered(NumberFormat format, int start) {
   ListDefinition d;
@@ -534,11 +565,13 @@ long StoryLength(const Story& s) {
   return s.cachedLength;
 }
 
-void StoryChanged(Story& s, long delta) {
-  bool valid = s.cacheVersion == s.version;
+void StoryWillChange(Story& s) { s.watch.Fire(); }
+
+void StoryChanged(Story& s, std::optional<long> delta) {
+  bool valid = delta && s.cacheVersion == s.version;
   s.version++;
   if (valid) {
-    s.cachedLength += delta;
+    s.cachedLength += *delta;
     s.cacheVersion = s.version;
   }
 }
@@ -588,15 +621,17 @@ long InsertText(DocumentData& doc, Story& s, long pos, const String& text) {
     String piece = text.substr(from, cr == String::npos ? String::npos : cr - from);
     if (!piece.empty()) {
       Loc loc = Locate(s, pos);
-      Paragraph& p = *loc.paragraph;
-      size_t at = SplitAt(p, FindPoint(p, loc.offset));
-      Run run;
-      run.props = PropsForInsert(p, at);
-      run.text = piece;
-      p.items.insert(p.items.begin() + long(at), std::move(run));
-      pos += long(piece.size());
-      inserted += long(piece.size());
-      StoryChanged(s, long(piece.size()));
+      const long n = EditStory(s, [&] {
+        Paragraph& p = *loc.paragraph;
+        size_t at = SplitAt(p, FindPoint(p, loc.offset));
+        Run run;
+        run.props = PropsForInsert(p, at);
+        run.text = piece;
+        p.items.insert(p.items.begin() + long(at), std::move(run));
+        return long(piece.size());
+      });
+      pos += n;
+      inserted += n;
     }
     if (cr == String::npos) break;
     inserted += InsertParagraphMark(s, pos);
@@ -608,9 +643,10 @@ long InsertText(DocumentData& doc, Story& s, long pos, const String& text) {
 
 long InsertParagraphMark(Story& s, long pos) {
   Loc loc = Locate(s, pos);
-  SplitParagraph(loc);
-  StoryChanged(s, 1);
-  return 1;
+  return EditStory(s, [&] {
+    SplitParagraph(loc);
+    return 1L;
+  });
 }
 
 std::vector<SectionRef> ListSections(DocumentData& doc) {
@@ -639,18 +675,19 @@ long InsertSectionBreak(DocumentData& doc, long pos) {
       break;
     }
   }
-  size_t after = SplitParagraph(loc);
-  // The part before the break becomes a section of its own with the same settings; the part
-  // after keeps the split section, now showing the previous section's header and footer and
-  // continuing its page numbers.
-  auto before = std::make_shared<Section>(*split);
-  split->header = HeaderFooterStory{};
-  split->footer = HeaderFooterStory{};
-  split->restartNumbering = false;
-  split->startingNumber = 1;
-  s.blocks[after - 1].AsParagraph()->sectionBreak = std::move(before);
-  StoryChanged(s, 1);
-  return 1;
+  return EditStory(s, [&] {
+    size_t after = SplitParagraph(loc);
+    // The part before the break becomes a section of its own with the same settings; the part
+    // after keeps the split section, now showing the previous section's header and footer and
+    // continuing its page numbers.
+    auto before = std::make_shared<Section>(*split);
+    split->header = HeaderFooterStory{};
+    split->footer = HeaderFooterStory{};
+    split->restartNumbering = false;
+    split->startingNumber = 1;
+    s.blocks[after - 1].AsParagraph()->sectionBreak = std::move(before);
+    return 1L;
+  });
 }
 
 long InsertBlocks(Story& s, long pos, std::vector<Block> blocks) {
@@ -659,29 +696,34 @@ long InsertBlocks(Story& s, long pos, std::vector<Block> blocks) {
   for (const Block& b : blocks) n += BlockLength(b);
   Loc loc = Locate(s, pos);
   if (!loc.container) throw std::runtime_error("Content cannot be inserted there.");
-  size_t at = loc.blockIndex;
-  if (loc.offset > 0) {
-    SplitParagraph(loc);
-    at = loc.blockIndex + 1;
-  }
-  auto& c = *loc.container;
-  NoteBookmarks(s, blocks);
-  c.insert(c.begin() + long(at), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
-  StoryChanged(s, n);
+  EditStory(s, [&] {
+    size_t at = loc.blockIndex;
+    long split = 0;
+    if (loc.offset > 0) {
+      SplitParagraph(loc);  // a new paragraph mark: one more position than the blocks bring
+      at = loc.blockIndex + 1;
+      split = 1;
+    }
+    auto& c = *loc.container;
+    NoteBookmarks(s, blocks);
+    c.insert(c.begin() + long(at), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+    return n + split;
+  });
   return n;
 }
 
 long InsertInline(DocumentData& doc, Story& s, long pos, Inline item) {
   (void)doc;
   Loc loc = Locate(s, pos);
-  Paragraph& p = *loc.paragraph;
-  bool isEnd = std::holds_alternative<BookmarkEnd>(item);
-  size_t at = SplitAt(p, FindPoint(p, loc.offset, isEnd));
-  long len = ItemLength(item);
-  if (auto* b = std::get_if<BookmarkStart>(&item); b && s.cacheVersion == s.version) s.cachedBookmarks.insert(b->name);
-  p.items.insert(p.items.begin() + long(at), std::move(item));
-  StoryChanged(s, len);
-  return len;
+  return EditStory(s, [&] {
+    Paragraph& p = *loc.paragraph;
+    bool isEnd = std::holds_alternative<BookmarkEnd>(item);
+    size_t at = SplitAt(p, FindPoint(p, loc.offset, isEnd));
+    long len = ItemLength(item);
+    if (auto* b = std::get_if<BookmarkStart>(&item); b && s.cacheVersion == s.version) s.cachedBookmarks.insert(b->name);
+    p.items.insert(p.items.begin() + long(at), std::move(item));
+    return len;
+  });
 }
 
 void ForEachRunProps(Story& s, long start, long end, bool marks, const std::function<void(RunProps&)>& fn) {
@@ -707,24 +749,30 @@ std::vector<Paragraph*> ParagraphsIn(Story& s, long start, long end) {
 
 long DeleteText(Story& s, long start, long end) {
   if (end <= start) return 0;
-  long removed = 0;
+  // Checked before anything changes: a refused range leaves the story as it was.
   for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
-    Paragraph& p = *ref.paragraph;
-    long len = ParagraphLength(p);
+    long len = ParagraphLength(*ref.paragraph);
     if (ref.start + len <= start || ref.start >= end) continue;
     if (end > ref.start + len - 1) throw std::runtime_error("Only text inside one paragraph can be replaced.");
-    long from = std::max(start - ref.start, 0L), to = end - ref.start;
-    size_t a = SplitAt(p, FindPoint(p, from));
-    size_t b = SplitAt(p, FindPoint(p, to));
-    for (size_t i = b; i-- > a;) {
-      if (ItemLength(p.items[i]) > 0) {
-        removed += ItemLength(p.items[i]);
-        p.items.erase(p.items.begin() + long(i));
+  }
+  return -EditStory(s, [&] {
+    long removed = 0;
+    for (const ParagraphRef& ref : ParagraphsOverlapping(s, start, end)) {
+      Paragraph& p = *ref.paragraph;
+      long len = ParagraphLength(p);
+      if (ref.start + len <= start || ref.start >= end) continue;
+      long from = std::max(start - ref.start, 0L), to = end - ref.start;
+      size_t a = SplitAt(p, FindPoint(p, from));
+      size_t b = SplitAt(p, FindPoint(p, to));
+      for (size_t i = b; i-- > a;) {
+        if (ItemLength(p.items[i]) > 0) {
+          removed += ItemLength(p.items[i]);
+          p.items.erase(p.items.begin() + long(i));
+        }
       }
     }
-  }
-  StoryChanged(s, -removed);
-  return removed;
+    return -removed;
+  });
 }
 
 }  // namespace qm::word

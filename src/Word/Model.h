@@ -289,17 +289,46 @@ struct Block {
   const TocBlock* AsToc() const { return std::get_if<TocBlock>(&v); }
 };
 
+// Runs once, then is dropped, before the content of the story it belongs to changes or goes
+// away: a lazy copy of the story (the engine's clipboard) takes its own snapshot there. A story
+// copied or moved does not take it along.
+class StoryWatch {
+ public:
+  StoryWatch() = default;
+  StoryWatch(const StoryWatch&) {}
+  StoryWatch& operator=(const StoryWatch&) { return *this; }
+  void Set(std::function<void()> fn) { fn_ = std::move(fn); }
+  void Clear() { fn_ = nullptr; }
+  void Fire() {
+    if (!fn_) return;
+    auto fn = std::move(fn_);
+    fn_ = nullptr;
+    fn();
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
 // A story always ends with a paragraph (the final paragraph mark).
 struct Story {
   std::vector<Block> blocks;
-  // Bumped by every editing helper below. Code that edits `blocks` directly must bump it too:
-  // the story's length, its bookmark names and its shapes are cached by it.
+  // Bumped by EditStory, the door every change of the content goes through: the story's
+  // length, its bookmark names, its sections and its shapes are cached by it.
   uint64_t version = 0;
   // Kept up to date by the editing helpers while cacheVersion == version.
   mutable uint64_t cacheVersion = UINT64_MAX;
   mutable long cachedLength = 0;
   mutable std::multiset<String> cachedBookmarks;  // names of bookmark starts
+  StoryWatch watch;
   Story();  // one empty paragraph
+  // A copy starts with caches of its own. Assigning is an edit (through EditStory): whatever
+  // was cached for this story's address is dropped.
+  Story(const Story& o);
+  Story(Story&& o);
+  Story& operator=(const Story& o);
+  Story& operator=(Story&& o);
+  ~Story() { watch.Fire(); }
 };
 
 // ---- Sections ----------------------------------------------------------------------------------
@@ -427,8 +456,20 @@ std::vector<ParagraphRef> ListParagraphs(Story& s);
 std::vector<ParagraphRef> ParagraphsOverlapping(Story& s, long start, long end);
 // True when pos is the first position of a paragraph.
 bool AtParagraphStart(Story& s, long pos);
-// Records an edit made to the story (delta = positions added, negative when removed).
-void StoryChanged(Story& s, long delta);
+// The door every change of a story's content goes through (the editing helpers below use it;
+// code that edits `blocks` itself must too): lets a lazy copy of the story take its snapshot
+// first, runs `edit`, then records the change so that what is cached by the story's version
+// stays right. `edit` returns the positions it added (negative: removed) when it kept the cached
+// bookmark names right, or std::nullopt to have the caches rebuilt on their next use.
+void StoryWillChange(Story& s);
+void StoryChanged(Story& s, std::optional<long> delta);
+template <typename Edit>
+long EditStory(Story& s, Edit&& edit) {
+  StoryWillChange(s);
+  const std::optional<long> delta = edit();
+  StoryChanged(s, delta);
+  return delta.value_or(0);
+}
 // Whether a bookmark of that name starts in the story (cached).
 bool StoryHasBookmark(const Story& s, const String& name);
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Word/CssCascade.h"
 #include "Word/Docx.h"
 #include "Word/ImageInfo.h"
 #include "platform/Files.h"
@@ -103,15 +104,17 @@ void ApplyStyle(DocumentData& doc, Story& s, long start, long end, const Style& 
     ForEachRunProps(s, start, end, false, [&](RunProps& r) { r.styleId = style.id; });
     return;
   }
-  for (Paragraph* p : ParagraphsIn(s, start, end)) {
-    std::optional<ListRef> list = p->props.list;
-    p->props = ParaProps{};
-    p->props.list = list;
-    if (style.id != u"Normal") p->props.styleId = style.id;
-    p->markProps = RunProps{};
-  }
+  EditStory(s, [&] {
+    for (Paragraph* p : ParagraphsIn(s, start, end)) {
+      std::optional<ListRef> list = p->props.list;
+      p->props = ParaProps{};
+      p->props.list = list;
+      if (style.id != u"Normal") p->props.styleId = style.id;
+      p->markProps = RunProps{};
+    }
+    return 0L;
+  });
   (void)doc;
-  StoryChanged(s, 0);
 }
 
 Alignment ToAlignment(int a) {
@@ -212,7 +215,10 @@ void ParagraphFormat::SetAlignment(int a) {
     doc_->Data().FindStyle(styleId_)->para.alignment = v;
     return;
   }
-  for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.alignment = v;
+  EditStory(*story_, [&] {
+    for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.alignment = v;
+    return 0L;
+  });
 }
 int ParagraphFormat::OutlineLevel() const {
   const DocumentData& d = doc_->Data();
@@ -230,7 +236,10 @@ void ParagraphFormat::SetOutlineLevel(int level) {
     doc_->Data().FindStyle(styleId_)->outlineLevel = level - 1;
     return;
   }
-  for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.outlineLevel = level - 1;
+  EditStory(*story_, [&] {
+    for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.outlineLevel = level - 1;
+    return 0L;
+  });
 }
 String ParagraphFormat::Style() const {
   const DocumentData& d = doc_->Data();
@@ -519,17 +528,19 @@ MarkPos FindBookmark(Story& s, const String& name) {
 }
 
 void RemoveBookmarks(Story& s, const std::function<bool(const String&)>& match) {
-  for (const ParagraphRef& ref : ListParagraphs(s)) {
-    auto& items = ref.paragraph->items;
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const Inline& it) {
-                                 if (auto* b = std::get_if<BookmarkStart>(&it)) return match(b->name);
-                                 if (auto* e = std::get_if<BookmarkEnd>(&it)) return match(e->name);
-                                 return false;
-                               }),
-                items.end());
-  }
-  s.version++;
+  EditStory(s, [&]() -> std::optional<long> {
+    for (const ParagraphRef& ref : ListParagraphs(s)) {
+      auto& items = ref.paragraph->items;
+      items.erase(std::remove_if(items.begin(), items.end(),
+                                 [&](const Inline& it) {
+                                   if (auto* b = std::get_if<BookmarkStart>(&it)) return match(b->name);
+                                   if (auto* e = std::get_if<BookmarkEnd>(&it)) return match(e->name);
+                                   return false;
+                                 }),
+                  items.end());
+    }
+    return std::nullopt;  // bookmark names gone
+  });
 }
 }  // namespace
 
@@ -701,18 +712,20 @@ void TableOfContents::Update() {
     entries.push_back({&p, level, text, String()});
   }
   // Each bookmark spans its heading's text: from the paragraph's start to its mark.
-  int seq = 0;
-  for (Entry& e : entries) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "_Toc%08d", ++seq);
-    e.bookmark = U(buf);
-    auto& items = e.paragraph->items;
-    size_t first = 0;
-    while (first < items.size() && std::holds_alternative<BookmarkEnd>(items[first])) ++first;
-    items.insert(items.begin() + long(first), BookmarkStart{e.bookmark});
-    items.push_back(BookmarkEnd{e.bookmark});
-  }
-  body.version++;
+  EditStory(body, [&]() -> std::optional<long> {
+    int seq = 0;
+    for (Entry& e : entries) {
+      char buf[16];
+      snprintf(buf, sizeof buf, "_Toc%08d", ++seq);
+      e.bookmark = U(buf);
+      auto& items = e.paragraph->items;
+      size_t first = 0;
+      while (first < items.size() && std::holds_alternative<BookmarkEnd>(items[first])) ++first;
+      items.insert(items.begin() + long(first), BookmarkStart{e.bookmark});
+      items.push_back(BookmarkEnd{e.bookmark});
+    }
+    return std::nullopt;  // new bookmark names
+  });
 
   double textWidth = d.lastSection.page.TextWidth();
   for (const SectionRef& s : ListSections(d))
@@ -738,8 +751,10 @@ void TableOfContents::Update() {
     result.push_back(std::move(p));
   }
   if (result.empty()) result.push_back(Placeholder());
-  Find(nullptr)->result = std::move(result);
-  body.version++;
+  EditStory(body, [&]() -> std::optional<long> {
+    Find(nullptr)->result = std::move(result);
+    return std::nullopt;  // the contents' length changed
+  });
   d.updateFieldsOnOpen = true;
 }
 
@@ -799,6 +814,8 @@ int Hyperlinks::Count() const {
 // ---- Shapes -------------------------------------------------------------------------------------
 
 const std::vector<Drawing*>& Document::Drawings(Story* story, bool floating) {
+  // The shapes are handed out to be changed: a lazy copy of the story takes its snapshot first.
+  StoryWillChange(*story);
   auto& slot = floating ? floatingCache_ : inlineCache_;
   if (slot.story != story || slot.version != story->version || !slot.valid) {
     slot.list.clear();
@@ -1033,14 +1050,18 @@ void PageNumbers::Add(int align, bool firstPage) {
                 : (align == wdAlignPageNumberRight || align == 4) ? Alignment::Right
                                                                   : Alignment::Left;
   Story& s = HeaderFooter(doc_, section_, header_).Shown().story;
-  Paragraph* last = s.blocks.back().AsParagraph();
-  if (!last || !last->items.empty()) {
-    s.blocks.emplace_back(Paragraph{});
-    last = s.blocks.back().AsParagraph();
-  }
-  last->props.alignment = a;
-  last->items.push_back(Field{u"PAGE", u"1", RunProps{}, nullptr});
-  s.version++;
+  EditStory(s, [&] {
+    long added = 1;  // the field
+    Paragraph* last = s.blocks.back().AsParagraph();
+    if (!last || !last->items.empty()) {
+      s.blocks.emplace_back(Paragraph{});
+      last = s.blocks.back().AsParagraph();
+      added += 1;  // and a paragraph mark
+    }
+    last->props.alignment = a;
+    last->items.push_back(Field{u"PAGE", u"1", RunProps{}, nullptr});
+    return added;
+  });
 }
 
 // ---- Styles -------------------------------------------------------------------------------------
@@ -1061,6 +1082,12 @@ ParagraphFormat StyleRef::ParagraphFormat() const { return qm::word::ParagraphFo
 // ---- Document, Documents, Application ----------------------------------------------------------
 
 Document::Document(Application* app, String name) : app_(app), name_(std::move(name)) {}
+
+Document::~Document() {
+  // Content copied from here is taken along (moved: this document is going) while the
+  // document is still whole.
+  if (app_->clipboard.source_ == this) app_->clipboard.TakeSnapshot(true);
+}
 
 Range Document::Content() { return Range(this, &data_.body, 0, StoryLength(data_.body)); }
 Range Document::MakeRange(long start, long end) { return Range(this, &data_.body, start, end); }
@@ -1102,13 +1129,14 @@ Document& Documents::Item(int index) {
   return *docs_[size_t(index - 1)];
 }
 
-Application::Application() : documents_(this) {}
-Application::~Application() = default;
+Application::Application() : documents_(this), styles_(std::make_shared<css::StyleCache>()) {}
+
+Application::~Application() { clipboard.Clear(); }
 
 void Application::Quit(int saveChanges) {
   (void)saveChanges;
+  clipboard.Clear();
   documents_.docs_.clear();
-  clipboard.reset();
 }
 
 }  // namespace qm::word

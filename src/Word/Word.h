@@ -16,6 +16,10 @@
 
 #include "Word/Model.h"
 
+namespace qm::css {
+class StyleCache;
+}
+
 namespace qm::word {
 
 class WordError : public std::runtime_error {
@@ -491,6 +495,7 @@ class Styles {
 class Document {
  public:
   Document(Application* app, String name);
+  ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -574,15 +579,38 @@ class Application {
   void Quit(int saveChanges = wdDoNotSaveChanges);
 
   // Copy and Paste keep their content here; the user's clipboard is never touched.
-  std::optional<Fragment> clipboard;
+  class Clipboard {
+   public:
+    explicit operator bool() const { return story_ || snapshot_; }
+
+   private:
+    friend class Range;
+    friend class Application;
+    friend class Document;
+    // Copy records where the content lies; it is copied out only by Paste, or into a snapshot
+    // of its own when the source is about to change or go (the source story's watch).
+    void Clear();
+    void TakeSnapshot(bool sourceGoes);
+    Document* source_ = nullptr;
+    Story* story_ = nullptr;
+    long start_ = 0, end_ = 0;
+    std::vector<ListDefinition> lists_;
+    std::vector<Style> styles_;
+    std::shared_ptr<const Fragment> snapshot_;
+  } clipboard;
 
   // Pages opened as web pages read style sheets and pictures only from inside this folder
   // (internal form, ending with a backslash); empty: the page's own folder. The job sets it
   // to its work folder, so a help file cannot pull in other files of the machine.
   String webPageRoot;
 
+  // Style sheets and computed styles of the web pages opened, kept for the application's life
+  // so that pages linking the same sheets parse them once.
+  const std::shared_ptr<css::StyleCache>& StyleCache() const { return styles_; }
+
  private:
   qm::word::Documents documents_;
+  std::shared_ptr<css::StyleCache> styles_;
 };
 
 // Paper-size numbers this engine knows, with their size in points (width, height);

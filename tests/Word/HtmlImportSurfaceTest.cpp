@@ -2,6 +2,8 @@
 // the conversion job does, and copying a page into another document.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestPictures.h"
 #include "Word/Word.h"
 #include "platform/Files.h"
@@ -189,6 +191,51 @@ TEST(HtmlImportSurfaceTest, PastedPagesBringTheirListsBookmarksTablesPicturesAnd
   r.Collapse(wdCollapseEnd);
   r.Paste();
   EXPECT_EQ(int(target.Data().lists.size()), 3);
+}
+
+// Copy leaves the content where it is until it is pasted; whatever happens to the source
+// afterwards (text typed, formatting, a picture changed, the document closed), a paste brings
+// what was copied, as often as it is asked.
+TEST(HtmlImportSurfaceTest, PasteBringsWhatWasCopiedWhateverTheSourceDoesNext) {
+  TempDir dir;
+  WriteFile(dir.path() / "p.bmp", qm::word::test::MakeBmp(20, 20));
+  const std::string html = "<html><body><p>alpha <img src=p.bmp> beta</p><p>gamma</p></body></html>";
+  const std::vector<std::function<void(Document&)>> changes = {
+      [](Document& d) { d.Content().InsertBefore(u"typed "); },
+      [](Document& d) { d.Content().ParagraphFormat().SetAlignment(wdAlignParagraphCenter); },
+      [](Document& d) { d.Content().Font().SetBold(true); },
+      [](Document& d) { d.InlineShapes().Item(1).SetLockAspectRatio(false); },
+      [](Document& d) {
+        Range r = d.MakeRange(0, 5);
+        d.Hyperlinks().Add(r, u"http://example.com/", String(), String(), u"replaced");
+      },
+      [](Document& d) { d.Close(wdDoNotSaveChanges); },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    Application app;
+    Document& target = app.Documents().Add();
+    Document& page = OpenPage(app, dir, html);
+    const String text = page.Content().Text();
+    page.Content().Copy();
+    changes[i](page);
+    for (int paste = 0; paste < 2; ++paste) {
+      Range r = target.Content();
+      r.Collapse(wdCollapseEnd);
+      r.Paste();
+      EXPECT_EQ(r.Text(), text) << i;
+      for (Paragraph* p : ParagraphsIn(target.Data().body, r.Start(), r.End())) {
+        EXPECT_NE(p->props.alignment, Alignment::Center) << i;
+        for (const Inline& it : p->items) {
+          if (const auto* run = std::get_if<qm::word::Run>(&it)) {
+            EXPECT_FALSE(run->props.bold.value_or(false)) << i;
+          } else if (const auto* d = std::get_if<Drawing>(&it)) {
+            EXPECT_TRUE(d->lockAspectRatio) << i;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(target.InlineShapes().Count(), 2) << i;
+  }
 }
 
 TEST(HtmlImportSurfaceTest, PasteNeedsSomethingCopied) {
