@@ -649,8 +649,12 @@ long InsertParagraphMark(Story& s, long pos) {
   });
 }
 
-std::vector<SectionRef> ListSections(DocumentData& doc) {
-  std::vector<SectionRef> out;
+const std::vector<SectionRef>& ListSections(DocumentData& doc) {
+  // Every header, footer and page set-up accessor asks for the sections: walking a long body
+  // each time made them cost as much as the document.
+  if (doc.sections.version == doc.body.version) return doc.sections.list;
+  std::vector<SectionRef>& out = doc.sections.list;
+  out.clear();
   long acc = 0;
   for (Block& b : doc.body.blocks) {
     acc += BlockLength(b);
@@ -658,6 +662,7 @@ std::vector<SectionRef> ListSections(DocumentData& doc) {
       if (p->sectionBreak) out.push_back({p->sectionBreak.get(), acc});
   }
   out.push_back({&doc.lastSection, acc});
+  doc.sections.version = doc.body.version;
   return out;
 }
 

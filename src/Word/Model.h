@@ -404,6 +404,12 @@ struct Fragment {
 
 // ---- Document data -------------------------------------------------------------------------
 
+// A section of the body and the paragraph position where it ends (see ListSections).
+struct SectionRef {
+  Section* section;
+  long end;
+};
+
 struct DocumentData {
   Story body;
   Section lastSection;             // the settings of the body's last section
@@ -413,6 +419,19 @@ struct DocumentData {
   String fileRoot;                 // when set, pictures are read only from files below this
                                    // folder (internal backslash form)
   bool updateFieldsOnOpen = false; // ask the reader to refresh fields (the table of contents)
+  // ListSections' answer for one version of the body (never copied: it points into this data).
+  struct SectionsCache {
+    uint64_t version = UINT64_MAX;
+    std::vector<SectionRef> list;
+    SectionsCache() = default;
+    SectionsCache(const SectionsCache&) {}
+    SectionsCache& operator=(const SectionsCache&) {
+      version = UINT64_MAX;
+      list.clear();
+      return *this;
+    }
+  };
+  mutable SectionsCache sections;
 
   DocumentData();  // the built-in styles and one empty paragraph
   const Style* FindStyle(const String& idOrName) const;
@@ -502,11 +521,7 @@ long DeleteText(Story& s, long start, long end);
 std::vector<Paragraph*> ParagraphsIn(Story& s, long start, long end);
 
 // Sections in body order with the paragraph position where each ends (its break, or the story's
-// end for the last).
-struct SectionRef {
-  Section* section;
-  long end;
-};
-std::vector<SectionRef> ListSections(DocumentData& doc);
+// end for the last). Worked out once per version of the body; valid until the body changes.
+const std::vector<SectionRef>& ListSections(DocumentData& doc);
 
 }  // namespace qm::word

@@ -984,12 +984,12 @@ SectionH Sections::Item(int index) const {
 }
 
 Section& SectionH::Data() const {
-  auto list = ListSections(doc_->Data());
+  const auto& list = ListSections(doc_->Data());
   if (index_ < 1 || index_ > int(list.size())) throw WordError("The section no longer exists.");
   return *list[size_t(index_ - 1)].section;
 }
 Range SectionH::Range() const {
-  auto list = ListSections(doc_->Data());
+  const auto& list = ListSections(doc_->Data());
   if (index_ < 1 || index_ > int(list.size())) throw WordError("The section no longer exists.");
   long start = index_ == 1 ? 0 : list[size_t(index_ - 2)].end;
   return qm::word::Range(doc_, &doc_->Data().body, start, list[size_t(index_ - 1)].end);

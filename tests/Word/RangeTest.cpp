@@ -144,6 +144,32 @@ TEST_F(RangeTest, SectionBreaksMakeSectionsWithTheirOwnText) {
   EXPECT_EQ(doc.Sections().Item(2).Data().page.pageWidth, 612);
 }
 
+// What a story caches (its length, its sections) follows every kind of edit; a copy of the
+// story counts afresh.
+TEST_F(RangeTest, CachedLengthAndSectionsFollowEveryEdit) {
+  Story& body = doc.Data().body;
+  auto recounted = [&] { return StoryLength(Story(body)); };
+  Range r = doc.Content();
+  r.InsertAfter(u"abcdef");
+  EXPECT_EQ(doc.Sections().Count(), 1);
+  // Blocks put into the middle of a paragraph split it: one more paragraph mark.
+  std::vector<Block> blocks(1);
+  blocks[0].AsParagraph()->items.push_back(qm::word::Run{u"XY", {}, nullptr});
+  EXPECT_EQ(InsertBlocks(body, 3, std::move(blocks)), 3);
+  EXPECT_EQ(StoryLength(body), recounted());
+  EXPECT_EQ(doc.Content().Text(), u"abc\rXY\rdef\r");
+  r = doc.MakeRange(3, 3);
+  r.InsertBreak(wdSectionBreakNextPage);
+  EXPECT_EQ(doc.Sections().Count(), 2);
+  EXPECT_EQ(doc.Sections().Item(2).Range().Text(), u"\rXY\rdef\r");
+  doc.MakeRange(0, 0).InsertBefore(u"12");
+  EXPECT_EQ(doc.Sections().Item(1).Range().Text(), u"12abc\r");
+  EXPECT_EQ(doc.Sections().Item(2).Range().Text(), u"\rXY\rdef\r");
+  EXPECT_EQ(StoryLength(body), recounted());
+  doc.PageSetup().SetPaperSize(wdPaperLetter);
+  EXPECT_EQ(doc.Sections().Item(1).Data().page.pageWidth, 612);
+}
+
 TEST_F(RangeTest, HeadersLinkToThePreviousSectionUntilUnlinked) {
   Range r = doc.Content();
   for (int i = 0; i < 2; ++i) {
