@@ -1002,7 +1002,7 @@ void Writer::Items(Ctx& c, const Paragraph& p) {
     const Link* l = nullptr;
     if (auto* r = std::get_if<Run>(&it)) l = r->link.get();
     else if (auto* f = std::get_if<Field>(&it)) l = f->link.get();
-    else if (auto* d = std::get_if<Drawing>(&it)) l = d->link.get();
+    else if (auto* d = AsDrawing(it)) l = d->link.get();
     else l = open;  // markers stay inside a link they sit in
     if (l != open) {
       closeLink();
@@ -1035,7 +1035,7 @@ void Writer::Items(Ctx& c, const Paragraph& p) {
     if (auto* f = std::get_if<Field>(&it)) {
       flushRun();
       FieldXml(o, RunPr(c.pf, f->props, false, HasEastAsianText(f->result)), *f);
-    } else if (auto* d = std::get_if<Drawing>(&it)) {
+    } else if (auto* d = AsDrawing(it)) {
       flushRun();
       DrawingXml(c, *d);
     } else if (auto* b = std::get_if<BookmarkStart>(&it)) {
@@ -1151,9 +1151,9 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
       if (span > 1) o += "<w:gridSpan w:val=\"" + I(span) + "\"/>";
       if (cell.vMerge == VMerge::Restart) o += "<w:vMerge w:val=\"restart\"/>";
       else if (cell.vMerge == VMerge::Continue) o += "<w:vMerge/>";
-      if (cell.borders.Any())
-        o += "<w:tcBorders>" + BorderXml("top", cell.borders.top) + BorderXml("left", cell.borders.left) +
-             BorderXml("bottom", cell.borders.bottom) + BorderXml("right", cell.borders.right) + "</w:tcBorders>";
+      if (cell.borders->Any())
+        o += "<w:tcBorders>" + BorderXml("top", cell.borders->top) + BorderXml("left", cell.borders->left) +
+             BorderXml("bottom", cell.borders->bottom) + BorderXml("right", cell.borders->right) + "</w:tcBorders>";
       o += ShdXml(cell.shading);
       if (cell.noWrap) o += "<w:noWrap/>";
       std::string cellMar;
@@ -1165,7 +1165,7 @@ void Writer::TableXml(Ctx& c, const Table& t, double available) {
       if (cell.vAlign && (*cell.vAlign != CellVAlign::Top || !lean_))
         o += std::string("<w:vAlign w:val=\"") + (*cell.vAlign == CellVAlign::Center ? "center" : *cell.vAlign == CellVAlign::Bottom ? "bottom" : "top") + "\"/>";
       o += "</w:tcPr>";
-      double pad = cell.padding.left.value_or(t.cellPadding.left.value_or(5.4)) + cell.padding.right.value_or(t.cellPadding.right.value_or(5.4));
+      double pad = cell.padding->left.value_or(t.cellPadding.left.value_or(5.4)) + cell.padding->right.value_or(t.cellPadding.right.value_or(5.4));
       Blocks(c, cell.blocks, true, std::max(cell.width ? *cell.width : w, 2 * pad + 1) - pad);
       o += "</w:tc>";
     }

@@ -738,39 +738,43 @@ void Importer::NoteHeadingStyle(int level, const ComputedStyle& cs) {
 Paragraph& Importer::OpenParagraph(const BlockContext& ctx) {
   if (para_) return *para_;
   Paragraph p;
+  ParaProps pp;
+  RunProps mp;
   const ComputedStyle& b = *ctx.block;
-  if (ctx.heading) p.props.styleId = u"Heading" + FromUtf8(std::to_string(ctx.heading));
-  p.props.alignment = AlignmentOf(b.textAlign);
-  p.props.indentLeft = std::max(0.0, ctx.indentLeft);
-  p.props.indentRight = std::max(0.0, ctx.indentRight);
-  if (b.textIndentPt != 0) p.props.indentFirstLine = b.textIndentPt;
-  p.props.spaceBefore = (atContainerStart_ && engine_->Quirks()) ? 0.0 : pendingSpace_;
+  if (ctx.heading) pp.styleId = u"Heading" + FromUtf8(std::to_string(ctx.heading));
+  pp.alignment = AlignmentOf(b.textAlign);
+  pp.indentLeft = std::max(0.0, ctx.indentLeft);
+  pp.indentRight = std::max(0.0, ctx.indentRight);
+  if (b.textIndentPt != 0) pp.indentFirstLine = b.textIndentPt;
+  pp.spaceBefore = (atContainerStart_ && engine_->Quirks()) ? 0.0 : pendingSpace_;
   if (ctx.heading && !container_->empty())
     if (Paragraph* before = container_->back().AsParagraph()) {
       // The space above a heading goes below the paragraph before it: a heading turned into
       // body text later takes the body style's spacing and would lose its own.
-      before->props.spaceAfter = std::max(before->props.spaceAfter.value_or(0), *p.props.spaceBefore);
-      p.props.spaceBefore = 0.0;
+      before->props.Edit([&](auto& q) { q.spaceAfter = std::max(before->props->spaceAfter.value_or(0), *pp.spaceBefore); });
+      pp.spaceBefore = 0.0;
     }
-  p.props.spaceAfter = 0.0;
+  pp.spaceAfter = 0.0;
   pendingSpace_ = 0;
-  p.props.shading = ctx.shading;
-  p.props.borders = ctx.borders;
-  if (b.lineHeight > 0) p.props.lineSpacing = std::clamp(b.lineHeight / 1.15, 0.75, 5.0);
-  if (b.lineHeightPt > 0) p.props.lineSpacingExact = std::clamp(b.lineHeightPt, 0.75, 1584.0);
+  pp.shading = ctx.shading;
+  pp.borders = ctx.borders;
+  if (b.lineHeight > 0) pp.lineSpacing = std::clamp(b.lineHeight / 1.15, 0.75, 5.0);
+  if (b.lineHeightPt > 0) pp.lineSpacingExact = std::clamp(b.lineHeightPt, 0.75, 1584.0);
   if (listItem_) {
-    p.props.list = *listItem_;
+    pp.list = *listItem_;
     const ListLevel& L = doc_.lists[size_t(listItem_->listId - 1)].levels[size_t(listItem_->level)];
-    p.props.indentFirstLine = -L.hanging;
+    pp.indentFirstLine = -L.hanging;
     listItem_.reset();
   }
-  p.markProps.font = FromUtf8(b.fontFamily);
-  p.markProps.size = std::round(b.fontSizePt * 2) / 2;
+  mp.font = FromUtf8(b.fontFamily);
+  mp.size = std::round(b.fontSizePt * 2) / 2;
   for (auto& name : pendingBookmarks_) {
     p.items.emplace_back(BookmarkStart{name});
     p.items.emplace_back(BookmarkEnd{name});
   }
   pendingBookmarks_.clear();
+  p.props = pp;
+  p.markProps = mp;
   para_ = std::move(p);
   paraCtx_ = &ctx;
   forced_ = false;
@@ -814,35 +818,35 @@ void Importer::EndParagraph() {
     // Nothing to show: its anchors, spacing and marker pass on to what follows.
     for (auto& item : para_->items)
       if (auto* b = std::get_if<BookmarkStart>(&item)) pendingBookmarks_.push_back(b->name);
-    pendingSpace_ = std::max(pendingSpace_, para_->props.spaceBefore.value_or(0));
-    if (para_->props.list && !listItem_) listItem_ = para_->props.list;
+    pendingSpace_ = std::max(pendingSpace_, para_->props->spaceBefore.value_or(0));
+    if (para_->props->list && !listItem_) listItem_ = para_->props->list;
     para_.reset();
     lineStart_ = true;
     lastWasSpace_ = false;
     return;
   }
-  if (para_->props.lineSpacingExact) {
+  if (para_->props->lineSpacingExact) {
     // An exact line height would cut off a picture taller than the line.
     for (auto& item : para_->items)
-      if (auto* d = std::get_if<Drawing>(&item); d && !d->floating && d->height > *para_->props.lineSpacingExact)
-        para_->props.lineSpacingExact.reset();
+      if (auto* d = AsDrawing(item); d && !d->floating && d->height > *para_->props->lineSpacingExact)
+        para_->props.Edit([](auto& q) { q.lineSpacingExact.reset(); });
   }
   std::optional<Border> underline;
-  if (!para_->props.styleId.empty() && para_->props.borders.bottom) {
+  if (!para_->props->styleId.empty() && para_->props->borders.bottom) {
     // A heading's rule below it is a paragraph of its own: a heading turned into body text
     // later loses its paragraph formatting, and the rule should stay.
-    underline = para_->props.borders.bottom;
-    para_->props.borders = Borders{};
+    underline = para_->props->borders.bottom;
+    para_->props.Edit([&](auto& q) { q.borders = Borders{}; });
   }
   Paragraph rule;
   if (underline) {
-    rule.props.indentLeft = para_->props.indentLeft;
-    rule.props.indentRight = para_->props.indentRight;
-    rule.props.spaceBefore = 0.0;
-    rule.props.spaceAfter = 0.0;
-    rule.props.lineSpacingExact = 1.0;
-    rule.props.borders.bottom = underline;
-    rule.markProps.size = 1;
+    rule.props.Edit([&](auto& q) { q.indentLeft = para_->props->indentLeft; });
+    rule.props.Edit([&](auto& q) { q.indentRight = para_->props->indentRight; });
+    rule.props.Edit([&](auto& q) { q.spaceBefore = 0.0; });
+    rule.props.Edit([&](auto& q) { q.spaceAfter = 0.0; });
+    rule.props.Edit([&](auto& q) { q.lineSpacingExact = 1.0; });
+    rule.props.Edit([&](auto& q) { q.borders.bottom = underline; });
+    rule.markProps.Edit([&](auto& q) { q.size = 1; });
   }
   Block b(std::move(*para_));
   para_.reset();
@@ -857,9 +861,9 @@ void Importer::PutBlock(Block b) {
   // Two tables in a row would run together into one: a paragraph keeps them apart.
   if (b.AsTable() && !container_->empty() && container_->back().AsTable()) {
     Paragraph gap;
-    gap.props.spaceBefore = 0.0;
-    gap.props.spaceAfter = 0.0;
-    gap.markProps.size = 1;
+    gap.props.Edit([&](auto& q) { q.spaceBefore = 0.0; });
+    gap.props.Edit([&](auto& q) { q.spaceAfter = 0.0; });
+    gap.markProps.Edit([&](auto& q) { q.size = 1; });
     container_->emplace_back(std::move(gap));
   }
   container_->push_back(std::move(b));
@@ -869,7 +873,7 @@ void Importer::PutBlock(Block b) {
 void Importer::TakePendingSpaceAsSpaceAfter() {
   if (!container_->empty())
     if (Paragraph* p = container_->back().AsParagraph())
-      p->props.spaceAfter = std::max(p->props.spaceAfter.value_or(0), pendingSpace_);
+      p->props.Edit([&](auto& q) { q.spaceAfter = std::max(p->props->spaceAfter.value_or(0), pendingSpace_); });
   pendingSpace_ = 0;
 }
 
@@ -911,7 +915,7 @@ void Importer::AddRun(String text, const ComputedStyle& cs, const InlineContext&
   RunProps rp = RunPropsFor(cs, ictx, text);
   auto& items = para_->items;
   if (!items.empty())
-    if (auto* last = std::get_if<Run>(&items.back()); last && last->props == rp && last->link == ictx.link) {
+    if (auto* last = std::get_if<Run>(&items.back()); last && *last->props == rp && last->link == ictx.link) {
       last->text += text;
       return;
     }
@@ -1018,7 +1022,7 @@ void Importer::AddPicture(const GumboNode* el, const ComputedStyle& cs, const Bl
   }
   if (const char* alt = Attr(el, "alt")) d.altText = FromUtf8(alt);
   d.link = ictx.link;
-  d.props.size = std::round(cs.fontSizePt * 2) / 2;
+  d.props.Edit([&](auto& q) { q.size = std::round(cs.fontSizePt * 2) / 2; });
   OpenParagraph(ctx).items.emplace_back(std::move(d));
   lineStart_ = false;
   lastWasSpace_ = false;
@@ -1034,11 +1038,13 @@ void Importer::AddRule(const ComputedStyle& cs, const BlockContext& ctx) {
   const BorderSide& side = cs.borderBottom.Visible() ? cs.borderBottom : cs.borderTop;
   line.width = std::clamp(side.Visible() ? side.widthPt + (cs.borderTop.Visible() && &side != &cs.borderTop ? cs.borderTop.widthPt : 0) : 0.75, 0.5, 6.0);
   line.color = side.Visible() ? Rgb(side.color) : 0x808080u;
-  para_->props.borders = Borders{};
-  para_->props.borders.bottom = line;
-  para_->props.shading.reset();
-  para_->props.list.reset();
-  para_->props.indentFirstLine.reset();
+  para_->props.Edit([&](auto& q) {
+    q.borders = Borders{};
+    q.borders.bottom = line;
+    q.shading.reset();
+    q.list.reset();
+    q.indentFirstLine.reset();
+  });
   // A rule narrower than its container stands in the middle unless it is aligned.
   double width = -1;
   if (cs.width.unit == Unit::Pt) width = cs.width.value;
@@ -1046,11 +1052,11 @@ void Importer::AddRule(const ComputedStyle& cs, const BlockContext& ctx) {
   if (width > 0 && width < ctx.containerWidth) {
     double spare = ctx.containerWidth - width;
     double left = cs.marginLeftAuto && cs.marginRightAuto ? spare / 2 : cs.marginLeftAuto ? spare : 0;
-    para_->props.indentLeft = std::max(0.0, ctx.indentLeft) + left;
-    para_->props.indentRight = std::max(0.0, ctx.indentRight) + (spare - left);
+    para_->props.Edit([&](auto& q) { q.indentLeft = std::max(0.0, ctx.indentLeft) + left; });
+    para_->props.Edit([&](auto& q) { q.indentRight = std::max(0.0, ctx.indentRight) + (spare - left); });
   }
-  para_->props.alignment = Alignment::Left;
-  para_->markProps.size = 1;
+  para_->props.Edit([&](auto& q) { q.alignment = Alignment::Left; });
+  para_->markProps.Edit([&](auto& q) { q.size = 1; });
   forced_ = true;
   EndParagraph();
   pendingSpace_ = Margin(cs.marginBottom, ctx.containerWidth);

@@ -242,10 +242,10 @@ void Range::Copy() const {
     acc += len;
     if (acc <= start_ || bs >= end_) continue;
     auto note = [&](const Paragraph& p) {
-      if (!p.props.styleId.empty()) used.insert(p.props.styleId);
+      if (!p.props->styleId.empty()) used.insert(p.props->styleId);
       for (const Inline& it : p.items) {
-        if (const Run* r = std::get_if<Run>(&it); r && !r->props.styleId.empty()) used.insert(r->props.styleId);
-        if (const Field* fl = std::get_if<Field>(&it); fl && !fl->props.styleId.empty()) used.insert(fl->props.styleId);
+        if (const Run* r = std::get_if<Run>(&it); r && !r->props->styleId.empty()) used.insert(r->props->styleId);
+        if (const Field* fl = std::get_if<Field>(&it); fl && !fl->props->styleId.empty()) used.insert(fl->props->styleId);
       }
     };
     const Paragraph* p = b.AsParagraph();
@@ -290,15 +290,15 @@ void Range::Paste() {
   std::map<int, int> listIds;
   std::set<String> pasted;
   EachParagraph(f.blocks, [&](Paragraph& p) {
-    if (p.props.list) {
-      int old = p.props.list->listId;
+    if (p.props->list) {
+      int old = p.props->list->listId;
       auto it = listIds.find(old);
       if (it == listIds.end()) {
         int id = old >= 1 && old <= int(f.lists.size()) ? target.AddList(f.lists[size_t(old - 1)])
                                                         : target.AddList(ListDefinition::Bulleted());
         it = listIds.emplace(old, id).first;
       }
-      p.props.list->listId = it->second;
+      p.props.Edit([&](auto& q) { q.list->listId = it->second; });
     }
     for (const Inline& it : p.items)
       if (const BookmarkStart* b = std::get_if<BookmarkStart>(&it)) pasted.insert(b->name);

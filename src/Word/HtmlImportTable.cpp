@@ -32,7 +32,7 @@ double CharFactor(const String& font, char16_t c) {
 }
 
 void MeasureParagraph(const Paragraph& p, double* pref, double* minW) {
-  double indent = p.props.indentLeft.value_or(0) + p.props.indentRight.value_or(0);
+  double indent = p.props->indentLeft.value_or(0) + p.props->indentRight.value_or(0);
   double line = 0, word = 0;
   auto endWord = [&]() {
     *minW = std::max(*minW, word + indent);
@@ -40,8 +40,8 @@ void MeasureParagraph(const Paragraph& p, double* pref, double* minW) {
   };
   for (auto& item : p.items) {
     if (auto* r = std::get_if<Run>(&item)) {
-      double size = r->props.size.value_or(12);
-      double bold = r->props.bold.value_or(false) ? 1.05 : 1.0;
+      double size = r->props->size.value_or(12);
+      double bold = r->props->bold.value_or(false) ? 1.05 : 1.0;
       for (char16_t c : r->text) {
         if (c == u'\v') {
           endWord();
@@ -49,7 +49,7 @@ void MeasureParagraph(const Paragraph& p, double* pref, double* minW) {
           line = 0;
           continue;
         }
-        double w = (c == u'\t' ? 36.0 : size * CharFactor(r->props.font, c) * bold);
+        double w = (c == u'\t' ? 36.0 : size * CharFactor(r->props->font, c) * bold);
         line += w;
         if (c == u' ') {
           endWord();
@@ -61,7 +61,7 @@ void MeasureParagraph(const Paragraph& p, double* pref, double* minW) {
           word += w;
         }
       }
-    } else if (auto* d = std::get_if<Drawing>(&item)) {
+    } else if (auto* d = AsDrawing(item)) {
       if (d->floating) {
         *minW = std::max(*minW, d->width + indent);
         continue;
@@ -266,10 +266,10 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
       TakePendingSpaceAsSpaceAfter();
     if (cell.blocks.empty() || !cell.blocks.back().AsParagraph()) {
       Paragraph empty;
-      empty.props.spaceBefore = 0.0;
-      empty.props.spaceAfter = 0.0;
-      empty.props.alignment = Alignment::Left;
-      empty.markProps.size = std::round(ccs.fontSizePt * 2) / 2;
+      empty.props.Edit([&](auto& q) { q.spaceBefore = 0.0; });
+      empty.props.Edit([&](auto& q) { q.spaceAfter = 0.0; });
+      empty.props.Edit([&](auto& q) { q.alignment = Alignment::Left; });
+      empty.markProps.Edit([&](auto& q) { q.size = std::round(ccs.fontSizePt * 2) / 2; });
       cell.blocks.emplace_back(std::move(empty));
     }
     container_ = savedContainer;
@@ -281,10 +281,7 @@ void Importer::AddTable(const GumboNode* el, const ComputedStyle& tcs, BlockCont
     if (ccs.background) cell.shading = Rgb(*ccs.background);
     else if (row.cs.background) cell.shading = Rgb(*row.cs.background);
     else cell.shading = row.groupBg;
-    cell.padding.top = ccs.paddingTop;
-    cell.padding.bottom = ccs.paddingBottom;
-    cell.padding.left = ccs.paddingLeft;
-    cell.padding.right = ccs.paddingRight;
+    cell.padding = Padding{ccs.paddingTop, ccs.paddingLeft, ccs.paddingBottom, ccs.paddingRight};
     switch (ccs.verticalAlign) {
       case css::VerticalAlign::Middle:
         cell.vAlign = CellVAlign::Center;

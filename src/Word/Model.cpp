@@ -1,11 +1,75 @@
 #include "Word/Model.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/StringList.h"
 
 namespace qm::word {
+
+// ---- Interned property values ------------------------------------------------------------------
+
+namespace {
+
+// Hashes of a few telling fields; equality decides the rest.
+struct Hasher {
+  size_t h = 1469598103934665603ull;
+  template <typename T>
+  Hasher& operator<<(const T& v) {
+    h = (h ^ std::hash<T>()(v)) * 1099511628211ull;
+    return *this;
+  }
+};
+
+struct PropsHash {
+  size_t operator()(const RunProps& r) const {
+    Hasher h;
+    h << r.styleId << r.font << r.size << r.bold << r.italic << r.color << r.lang;
+    return h.h;
+  }
+  size_t operator()(const ParaProps& p) const {
+    Hasher h;
+    h << p.styleId << p.indentLeft << p.spaceBefore << p.spaceAfter << p.shading << p.tabs.size();
+    if (p.alignment) h << int(*p.alignment);
+    if (p.list) h << p.list->listId << p.list->level;
+    return h.h;
+  }
+  size_t operator()(const Borders& b) const {
+    Hasher h;
+    for (const auto* side : {&b.top, &b.left, &b.bottom, &b.right, &b.insideH, &b.insideV})
+      if (*side) h << int((*side)->style) << (*side)->width << (*side)->color;
+      else h << -1;
+    return h.h;
+  }
+  size_t operator()(const Padding& p) const {
+    Hasher h;
+    h << p.top << p.left << p.bottom << p.right;
+    return h.h;
+  }
+};
+
+template <typename T>
+const T* InternValue(const T& v) {
+  // One pool per type for the whole process: values are few, and a pointer handed out stays
+  // valid for good, whichever thread or document made it.
+  static std::mutex mutex;
+  static std::unordered_set<T, PropsHash> pool;
+  std::lock_guard lock(mutex);
+  return &*pool.insert(v).first;
+}
+
+}  // namespace
+
+template <>
+const RunProps* Shared<RunProps>::Intern(const RunProps& v) { return InternValue(v); }
+template <>
+const ParaProps* Shared<ParaProps>::Intern(const ParaProps& v) { return InternValue(v); }
+template <>
+const Borders* Shared<Borders>::Intern(const Borders& v) { return InternValue(v); }
+template <>
+const Padding* Shared<Padding>::Intern(const Padding& v) { return InternValue(v); }
 
 namespace {
 
@@ -213,7 +277,7 @@ RunProps PropsForInsert(const Paragraph& p, size_t index) {
     if (ItemLength(p.items[i]) > 0) break;
   }
   bool empty = std::none_of(p.items.begin(), p.items.end(), [](const Inline& it) { return ItemLength(it) > 0; });
-  return empty ? p.markProps : RunProps{};
+  return empty ? *p.markProps : RunProps{};
 }
 
 void CollectParagraphs(std::vector<Block>& blocks, long& acc, int depth, std::vector<ParagraphRef>& out);
@@ -535,7 +599,7 @@ int EffectiveOutlineLevel(const DocumentData& doc, const Paragraph& p) {
 
 long ItemLength(const Inline& item) {
   if (const Run* r = std::get_if<Run>(&item)) return long(r->text.size());
-  if (std::holds_alternative<Field>(item) || std::holds_alternative<Drawing>(item)) return 1;
+  if (std::holds_alternative<Field>(item) || AsDrawing(item) != nullptr) return 1;
   return 0;
 }
 
@@ -735,11 +799,11 @@ void ForEachRunProps(Story& s, long start, long end, bool marks, const std::func
   ForEachItemIn(
       s, start, end,
       [&](Paragraph&, Inline& it) {
-        if (Run* r = std::get_if<Run>(&it)) fn(r->props);
-        else if (Field* f = std::get_if<Field>(&it)) fn(f->props);
-        else if (Drawing* d = std::get_if<Drawing>(&it)) fn(d->props);
+        if (Run* r = std::get_if<Run>(&it)) r->props.Edit(fn);
+        else if (Field* f = std::get_if<Field>(&it)) f->props.Edit(fn);
+        else if (Drawing* d = AsDrawing(it)) d->props.Edit(fn);
       },
-      marks ? std::function<void(Paragraph&)>([&](Paragraph& p) { fn(p.markProps); }) : nullptr);
+      marks ? std::function<void(Paragraph&)>([&](Paragraph& p) { p.markProps.Edit(fn); }) : nullptr);
 }
 
 void ForEachInline(Story& s, long start, long end, const std::function<void(Inline&)>& fn) {

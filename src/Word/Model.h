@@ -56,6 +56,66 @@ namespace qm::word {
 
 using Color = std::optional<uint32_t>;  // 0xRRGGBB; empty = automatic
 
+// ---- Compact storage -------------------------------------------------------------------------
+
+// Formatting recurs: a long document holds millions of runs and cells but a few hundred distinct
+// sets of properties. Shared<T> weighs one pointer to the one immutable copy of its value
+// (interned for the whole process, from any thread; equal values share a copy). Read through
+// -> or *, change by assigning a new value or with Edit.
+template <typename T>
+class Shared {
+ public:
+  Shared() : p_(Default()) {}
+  Shared(const T& v) : p_(Intern(v)) {}
+  Shared& operator=(const T& v) {
+    p_ = Intern(v);
+    return *this;
+  }
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_; }
+  operator const T&() const { return *p_; }
+  template <typename F>
+  void Edit(F&& change) {
+    T v = *p_;
+    change(v);
+    p_ = Intern(v);
+  }
+  bool operator==(const Shared& o) const { return p_ == o.p_; }
+
+ private:
+  static const T* Default() {
+    static const T* d = Intern(T{});
+    return d;
+  }
+  static const T* Intern(const T& v);  // defined for the property types in Model.cpp
+  const T* p_;
+};
+
+// A value kept out of line (for what is large and rare, so that what holds it stays small);
+// copies are deep.
+template <typename T>
+class Box {
+ public:
+  Box() : p_(std::make_unique<T>()) {}
+  Box(T v) : p_(std::make_unique<T>(std::move(v))) {}
+  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& o) {
+    p_ = std::make_unique<T>(*o.p_);
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 // ---- Run (character) formatting ------------------------------------------------------------
 
 enum class Underline { None, Single, Double, Dotted, Dashed, Wavy, Words };
@@ -133,6 +193,13 @@ struct ParaProps {
   bool operator==(const ParaProps&) const = default;
 };
 
+template <>
+const RunProps* Shared<RunProps>::Intern(const RunProps& v);
+template <>
+const ParaProps* Shared<ParaProps>::Intern(const ParaProps& v);
+template <>
+const Borders* Shared<Borders>::Intern(const Borders& v);
+
 // ---- Inline items --------------------------------------------------------------------------
 
 // A hyperlink target: a web address (address) and/or a bookmark in this document (subAddress).
@@ -145,7 +212,7 @@ using LinkPtr = std::shared_ptr<const Link>;
 
 struct Run {
   String text;
-  RunProps props;
+  Shared<RunProps> props;
   LinkPtr link;
 };
 
@@ -160,7 +227,7 @@ struct BookmarkEnd {
 struct Field {
   String code;
   String result;
-  RunProps props;
+  Shared<RunProps> props;
   LinkPtr link;
 };
 
@@ -175,7 +242,7 @@ struct Drawing {
   bool lockAspectRatio = true;
   String altText;
   LinkPtr link;
-  RunProps props;
+  Shared<RunProps> props;
 
   // Pictures.
   String linkPath;                // the linked file (internal backslash form)
@@ -194,7 +261,16 @@ struct Drawing {
   Color lineColor;
 };
 
-using Inline = std::variant<Run, BookmarkStart, BookmarkEnd, Field, Drawing>;
+// Drawings are few and large: they are kept out of line (reach them with AsDrawing).
+using Inline = std::variant<Run, BookmarkStart, BookmarkEnd, Field, Box<Drawing>>;
+inline Drawing* AsDrawing(Inline& it) {
+  auto* b = std::get_if<Box<Drawing>>(&it);
+  return b ? b->get() : nullptr;
+}
+inline const Drawing* AsDrawing(const Inline& it) {
+  auto* b = std::get_if<Box<Drawing>>(&it);
+  return b ? b->get() : nullptr;
+}
 
 // ---- Blocks ----------------------------------------------------------------------------------
 
@@ -202,8 +278,8 @@ struct Section;
 struct Block;
 
 struct Paragraph {
-  ParaProps props;
-  RunProps markProps;             // formatting of the paragraph mark (new text typed at an empty
+  Shared<ParaProps> props;
+  Shared<RunProps> markProps;     // formatting of the paragraph mark (new text typed at an empty
                                   // paragraph takes it)
   std::vector<Inline> items;
   // Set on the last paragraph of every section but the last: the paragraph mark is then that
@@ -218,16 +294,19 @@ enum class CellVAlign { Top, Center, Bottom };
 
 struct Padding {
   std::optional<double> top, left, bottom, right;  // points
+  bool operator==(const Padding&) const = default;
 };
+template <>
+const Padding* Shared<Padding>::Intern(const Padding& v);
 
 struct Cell {
   std::vector<Block> blocks;
   std::optional<double> width;    // points
   int gridSpan = 1;
   VMerge vMerge = VMerge::None;
-  Borders borders;
+  Shared<Borders> borders;
   Color shading;
-  Padding padding;
+  Shared<Padding> padding;
   std::optional<CellVAlign> vAlign;
   bool noWrap = false;
 };
@@ -276,15 +355,21 @@ struct TocBlock {
 };
 
 struct Block {
-  std::variant<Paragraph, Table, TocBlock> v;
+  std::variant<Paragraph, Box<Table>, TocBlock> v;  // tables out of line: paragraphs are many
   Block() : v(Paragraph{}) {}
   Block(Paragraph p) : v(std::move(p)) {}
-  Block(Table t) : v(std::move(t)) {}
+  Block(Table t) : v(Box<Table>(std::move(t))) {}
   Block(TocBlock t) : v(std::move(t)) {}
   Paragraph* AsParagraph() { return std::get_if<Paragraph>(&v); }
   const Paragraph* AsParagraph() const { return std::get_if<Paragraph>(&v); }
-  Table* AsTable() { return std::get_if<Table>(&v); }
-  const Table* AsTable() const { return std::get_if<Table>(&v); }
+  Table* AsTable() {
+    auto* t = std::get_if<Box<Table>>(&v);
+    return t ? t->get() : nullptr;
+  }
+  const Table* AsTable() const {
+    auto* t = std::get_if<Box<Table>>(&v);
+    return t ? t->get() : nullptr;
+  }
   TocBlock* AsToc() { return std::get_if<TocBlock>(&v); }
   const TocBlock* AsToc() const { return std::get_if<TocBlock>(&v); }
 };

@@ -44,7 +44,7 @@ void AppendText(const std::vector<Block>& blocks, String& out) {
       for (const Inline& it : p->items) {
         if (const Run* r = std::get_if<Run>(&it)) out += r->text;
         else if (std::holds_alternative<Field>(it)) out += u'\x15';
-        else if (std::holds_alternative<Drawing>(it)) out += u'\x01';
+        else if (AsDrawing(it)) out += u'\x01';
       }
       out += u'\r';
     } else if (const Table* t = b.AsTable()) {
@@ -72,7 +72,7 @@ RunProps FirstRunProps(const DocumentData& doc, Story& s, long start, long end) 
       if (l > 0 && pos + l > start && (pos < end || start == end)) {
         if (const Run* r = std::get_if<Run>(&it)) return EffectiveRunProps(doc, p.props, r->props);
         if (const Field* f = std::get_if<Field>(&it)) return EffectiveRunProps(doc, p.props, f->props);
-        if (const Drawing* d = std::get_if<Drawing>(&it)) return EffectiveRunProps(doc, p.props, d->props);
+        if (const Drawing* d = AsDrawing(it)) return EffectiveRunProps(doc, p.props, d->props);
       }
       pos += l;
     }
@@ -106,10 +106,10 @@ void ApplyStyle(DocumentData& doc, Story& s, long start, long end, const Style& 
   }
   EditStory(s, [&] {
     for (Paragraph* p : ParagraphsIn(s, start, end)) {
-      std::optional<ListRef> list = p->props.list;
+      std::optional<ListRef> list = p->props->list;
       p->props = ParaProps{};
-      p->props.list = list;
-      if (style.id != u"Normal") p->props.styleId = style.id;
+      p->props.Edit([&](auto& q) { q.list = list; });
+      if (style.id != u"Normal") p->props.Edit([&](auto& q) { q.styleId = style.id; });
       p->markProps = RunProps{};
     }
     return 0L;
@@ -216,7 +216,7 @@ void ParagraphFormat::SetAlignment(int a) {
     return;
   }
   EditStory(*story_, [&] {
-    for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.alignment = v;
+    for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.Edit([&](auto& q) { q.alignment = v; });
     return 0L;
   });
 }
@@ -237,7 +237,7 @@ void ParagraphFormat::SetOutlineLevel(int level) {
     return;
   }
   EditStory(*story_, [&] {
-    for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.outlineLevel = level - 1;
+    for (Paragraph* p : ParagraphsIn(*story_, start_, end_)) p->props.Edit([&](auto& q) { q.outlineLevel = level - 1; });
     return 0L;
   });
 }
@@ -245,7 +245,7 @@ String ParagraphFormat::Style() const {
   const DocumentData& d = doc_->Data();
   if (!styleId_.empty()) return StyleDisplayName(StyleByName(d, styleId_));
   Paragraph* p = FirstParagraph(*story_, start_, end_);
-  const qm::word::Style* s = d.FindStyle(p && !p->props.styleId.empty() ? p->props.styleId : String(u"Normal"));
+  const qm::word::Style* s = d.FindStyle(p && !p->props->styleId.empty() ? p->props->styleId : String(u"Normal"));
   return s ? StyleDisplayName(*s) : String(u"Normal");
 }
 void ParagraphFormat::SetStyle(int n) {
@@ -737,12 +737,13 @@ void TableOfContents::Update() {
   std::vector<Paragraph> result;
   for (const Entry& e : entries) {
     Paragraph p;
-    p.props.styleId = u"TOC" + U(std::to_string(e.level + 1));
+    p.props.Edit([&](auto& q) { q.styleId = u"TOC" + U(std::to_string(e.level + 1)); });
     LinkPtr link;
     if (o.useHyperlinks) link = std::make_shared<Link>(Link{String(), e.bookmark, String()});
     p.items.push_back(Run{e.text, RunProps{}, link});
     if (o.includePageNumbers) {
-      if (o.rightAlignPageNumbers) p.props.tabs.push_back({TabStop::Right, std::floor(textWidth), true});
+      if (o.rightAlignPageNumbers)
+        p.props.Edit([&](auto& q) { q.tabs.push_back({TabStop::Right, std::floor(textWidth), true}); });
       p.items.push_back(Run{o.rightAlignPageNumbers ? u"\t" : u" ", RunProps{}, link});
       // The page number is the reader's to compute (the document asks for its fields to be
       // refreshed on opening).
@@ -784,10 +785,10 @@ Hyperlink Hyperlinks::Add(const Range& anchor, const String& address, const Stri
   ForEachInline(s, start, end, [&](Inline& it) {
     if (Run* r = std::get_if<Run>(&it)) {
       r->link = link;
-      r->props.styleId = u"Hyperlink";
+      r->props.Edit([&](auto& q) { q.styleId = u"Hyperlink"; });
     } else if (Field* f = std::get_if<Field>(&it)) {
       f->link = link;
-    } else if (Drawing* dr = std::get_if<Drawing>(&it)) {
+    } else if (Drawing* dr = AsDrawing(it)) {
       dr->link = link;
     }
   });
@@ -802,7 +803,7 @@ int Hyperlinks::Count() const {
       const Link* l = nullptr;
       if (auto* r = std::get_if<Run>(&it)) l = r->link.get();
       else if (auto* f = std::get_if<Field>(&it)) l = f->link.get();
-      else if (auto* dr = std::get_if<Drawing>(&it)) l = dr->link.get();
+      else if (auto* dr = AsDrawing(it)) l = dr->link.get();
       else continue;
       if (l && l != last) seen.push_back(l);
       last = l;
@@ -821,7 +822,7 @@ const std::vector<Drawing*>& Document::Drawings(Story* story, bool floating) {
     slot.list.clear();
     for (const ParagraphRef& ref : ListParagraphs(*story))
       for (Inline& it : ref.paragraph->items)
-        if (Drawing* d = std::get_if<Drawing>(&it))
+        if (Drawing* d = AsDrawing(it))
           if (d->floating == floating && (floating || d->kind == DrawingKind::Picture)) slot.list.push_back(d);
     slot.story = story;
     slot.version = story->version;
@@ -1058,7 +1059,7 @@ void PageNumbers::Add(int align, bool firstPage) {
       last = s.blocks.back().AsParagraph();
       added += 1;  // and a paragraph mark
     }
-    last->props.alignment = a;
+    last->props.Edit([&](auto& q) { q.alignment = a; });
     last->items.push_back(Field{u"PAGE", u"1", RunProps{}, nullptr});
     return added;
   });

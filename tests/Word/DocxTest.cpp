@@ -211,12 +211,14 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   body.blocks.clear();
 
   Paragraph p;
-  p.props.alignment = Alignment::Justify;
-  p.props.indentLeft = 18;
-  p.props.indentFirstLine = -9;
-  p.props.spaceBefore = 4;
-  p.props.borders.bottom = Border{BorderStyle::Double, 1.5, 0x808080u, 2};
-  p.props.shading = 0xEEEEEEu;
+  p.props.Edit([](ParaProps& pp) {
+    pp.alignment = Alignment::Justify;
+    pp.indentLeft = 18;
+    pp.indentFirstLine = -9;
+    pp.spaceBefore = 4;
+    pp.borders.bottom = Border{BorderStyle::Double, 1.5, 0x808080u, 2};
+    pp.shading = 0xEEEEEEu;
+  });
   RunProps sup;
   sup.verticalAlign = VerticalAlign::Superscript;
   RunProps cjk;
@@ -237,16 +239,18 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   body.blocks.emplace_back(p);
   // Every other property the writer knows, so that the schemas judge their order too.
   Paragraph q;
-  q.props.styleId = u"Heading2";
-  q.props.keepNext = q.props.keepLines = q.props.pageBreakBefore = q.props.bidi = true;
-  q.props.outlineLevel = 9;
-  q.props.lineSpacingExact = 14;
-  q.props.spaceAfter = 0;
-  q.props.indentRight = 12;
-  q.props.indentFirstLine = 10;
-  q.props.tabs = {{TabStop::Center, 200, false}, {TabStop::Decimal, 300, true}};
-  q.props.borders.top = q.props.borders.left = q.props.borders.right = Border{BorderStyle::Dotted, 0.25, std::nullopt, 40};
-  q.markProps.size = 8;
+  q.props.Edit([](ParaProps& pp) {
+    pp.styleId = u"Heading2";
+    pp.keepNext = pp.keepLines = pp.pageBreakBefore = pp.bidi = true;
+    pp.outlineLevel = 9;
+    pp.lineSpacingExact = 14;
+    pp.spaceAfter = 0;
+    pp.indentRight = 12;
+    pp.indentFirstLine = 10;
+    pp.tabs = {{TabStop::Center, 200, false}, {TabStop::Decimal, 300, true}};
+    pp.borders.top = pp.borders.left = pp.borders.right = Border{BorderStyle::Dotted, 0.25, std::nullopt, 40};
+  });
+  q.markProps.Edit([](RunProps& mp) { mp.size = 8; });
   RunProps every;
   every.caps = every.smallCaps = every.hidden = every.doubleStrike = true;
   every.bold = false;
@@ -262,7 +266,7 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   int bullets = m.AddList(ListDefinition::Bulleted());
   for (int i = 0; i < 3; ++i) {
     Paragraph li;
-    li.props.list = ListRef{i == 1 ? bullets : numbered, i == 1 ? 1 : 0};
+    li.props.Edit([&](auto& q) { q.list = ListRef{i == 1 ? bullets : numbered, i == 1 ? 1 : 0}; });
     li.items.push_back(qm::word::Run{u"item " + U(std::to_string(i)), {}, nullptr});
     body.blocks.emplace_back(li);
   }
@@ -302,8 +306,8 @@ TEST(DocxTest, FormattingTablesAndListsAreWrittenAsGiven) {
   r3.cantSplit = true;
   r3.cells[0].vAlign = CellVAlign::Bottom;
   r3.cells[0].noWrap = true;
-  r3.cells[0].borders.bottom = Border{BorderStyle::Thick, 3, 0xFF0000u, 0};
-  r3.cells[0].padding.top = 2;
+  r3.cells[0].borders.Edit([](Borders& b) { b.bottom = Border{BorderStyle::Thick, 3, 0xFF0000u, 0}; });
+  r3.cells[0].padding.Edit([](Padding& pd) { pd.top = 2; });
   t.rows = {r1, r2, r3};
   body.blocks.emplace_back(t);
   Table other;  // a percent width, centred, spaced, indented and shaded

@@ -171,9 +171,9 @@ TEST(HtmlImportSurfaceTest, PastedPagesBringTheirListsBookmarksTablesPicturesAnd
 
   // Lists get ids of their own; the target's bookmark wins over the page's of the same name.
   Paragraph* one = ParaWith(target, u"one");
-  ASSERT_TRUE(one && one->props.list);
-  EXPECT_EQ(one->props.list->listId, 2);
-  EXPECT_EQ(ParaWith(target, u"two")->props.list->listId, 2);
+  ASSERT_TRUE(one && one->props->list);
+  EXPECT_EQ(one->props->list->listId, 2);
+  EXPECT_EQ(ParaWith(target, u"two")->props->list->listId, 2);
   EXPECT_EQ(int(target.Data().lists.size()), 2);
   EXPECT_TRUE(target.Bookmarks().Exists(u"inner"));
   EXPECT_EQ(target.Bookmarks().Item(u"top").Range().Text(), u"Heading");
@@ -224,11 +224,11 @@ TEST(HtmlImportSurfaceTest, PasteBringsWhatWasCopiedWhateverTheSourceDoesNext) {
       r.Paste();
       EXPECT_EQ(r.Text(), text) << i;
       for (Paragraph* p : ParagraphsIn(target.Data().body, r.Start(), r.End())) {
-        EXPECT_NE(p->props.alignment, Alignment::Center) << i;
+        EXPECT_NE(p->props->alignment, Alignment::Center) << i;
         for (const Inline& it : p->items) {
           if (const auto* run = std::get_if<qm::word::Run>(&it)) {
-            EXPECT_FALSE(run->props.bold.value_or(false)) << i;
-          } else if (const auto* d = std::get_if<Drawing>(&it)) {
+            EXPECT_FALSE(run->props->bold.value_or(false)) << i;
+          } else if (const auto* d = AsDrawing(it)) {
             EXPECT_TRUE(d->lockAspectRatio) << i;
           }
         }

@@ -83,7 +83,7 @@ TEST_F(RangeTest, FontChangesOnlyTheRangesText) {
   Paragraph* p = doc.Data().body.blocks[0].AsParagraph();
   bool red = false;
   for (const Inline& it : p->items)
-    if (auto* run = std::get_if<qm::word::Run>(&it); run && run->text == u"two") red = run->props.color == 0xFF0000u;
+    if (auto* run = std::get_if<qm::word::Run>(&it); run && run->text == u"two") red = run->props->color == 0xFF0000u;
   EXPECT_TRUE(red);
   for (auto [s, e] : {std::pair{0L, 3L}, std::pair{8L, 13L}}) {
     EXPECT_NE(doc.MakeRange(s, e).Font().Size(), 20);
@@ -203,7 +203,7 @@ TEST_F(RangeTest, HeadersLinkToThePreviousSectionUntilUnlinked) {
   const Paragraph* p = doc.Sections().Item(2).Data().footer.story.blocks.back().AsParagraph();
   ASSERT_TRUE(p && !p->items.empty());
   EXPECT_EQ(std::get<Field>(p->items.back()).code, u"PAGE");
-  EXPECT_EQ(p->props.alignment, Alignment::Center);
+  EXPECT_EQ(p->props->alignment, Alignment::Center);
 }
 
 TEST_F(RangeTest, TableOfContentsListsHeadingsOfTheAskedLevelsAsLinks) {
