@@ -71,7 +71,7 @@ std::vector<Paragraph> IndexResult(DocumentData& doc, const std::vector<IndexEnt
   std::function<void(const Node&, int)> walk = [&](const Node& n, int level) {
     for (const auto& [key, child] : n.children) {
       Paragraph p;
-      p.props.styleId = FromUtf8("Index" + std::to_string(std::min(level, 8) + 1));
+      p.props.Edit([&](ParaProps& pp) { pp.styleId = FromUtf8("Index" + std::to_string(std::min(level, 8) + 1)); });
       String text = key.second;
       for (int page : child.pages) text += u", " + FromUtf8(std::to_string(page));
       p.items.push_back(Run{text, RunProps{}, nullptr});
@@ -103,8 +103,10 @@ void AppendIndex(DocumentData& doc, const String& caption, const std::vector<Ind
   Story& body = doc.body;
   std::vector<Block> blocks;
   Paragraph cap;
-  cap.props.pageBreakBefore = true;
-  cap.props.keepNext = true;
+  cap.props.Edit([](ParaProps& pp) {
+    pp.pageBreakBefore = true;
+    pp.keepNext = true;
+  });
   RunProps big;
   big.size = 28;
   cap.markProps = big;
@@ -124,8 +126,10 @@ bool FillIndex(DocumentData& doc, const std::vector<IndexEntry>& entries,
                const std::function<std::optional<int>(const String&)>& pageOf) {
   TocBlock* index = FindIndex(doc);
   if (!index) return false;
-  index->result = IndexResult(doc, entries, pageOf);
-  StoryChanged(doc.body, 0);
+  EditStory(doc.body, [&]() -> std::optional<long> {
+    index->result = IndexResult(doc, entries, pageOf);
+    return std::nullopt;  // the index's paragraphs count as positions
+  });
   return true;
 }
 

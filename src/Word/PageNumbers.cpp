@@ -20,34 +20,38 @@ String ReferencedBookmark(const String& code) {
 FilledReferences FillPageReferences(DocumentData& doc,
                                     const std::function<std::optional<int>(const String&)>& pageOf) {
   FilledReferences n;
-  for (const ParagraphRef& ref : ListParagraphs(doc.body)) {
-    for (Inline& item : ref.paragraph->items) {
-      Field* f = std::get_if<Field>(&item);
-      if (!f) continue;
-      const String name = ReferencedBookmark(f->code);
-      if (name.empty()) continue;
-      ++n.found;
-      if (auto page = pageOf(name)) {
-        f->result = FromUtf8(std::to_string(*page));
-        ++n.filled;
+  // Field results do not count as positions: the story's length is unchanged.
+  EditStory(doc.body, [&] {
+    for (const ParagraphRef& ref : ListParagraphs(doc.body)) {
+      for (Inline& item : ref.paragraph->items) {
+        Field* f = std::get_if<Field>(&item);
+        if (!f) continue;
+        const String name = ReferencedBookmark(f->code);
+        if (name.empty()) continue;
+        ++n.found;
+        if (auto page = pageOf(name)) {
+          f->result = FromUtf8(std::to_string(*page));
+          ++n.filled;
+        }
       }
     }
-  }
-  // Field results do not count as positions: the story's length is unchanged.
-  StoryChanged(doc.body, 0);
+    return 0L;
+  });
   return n;
 }
 
 void RemoveBookmark(DocumentData& doc, const String& name) {
-  for (const ParagraphRef& ref : ListParagraphs(doc.body)) {
-    auto& items = ref.paragraph->items;
-    std::erase_if(items, [&](const Inline& it) {
-      if (auto* s = std::get_if<BookmarkStart>(&it)) return s->name == name;
-      if (auto* e = std::get_if<BookmarkEnd>(&it)) return e->name == name;
-      return false;
-    });
-  }
-  StoryChanged(doc.body, 0);
+  EditStory(doc.body, [&]() -> std::optional<long> {
+    for (const ParagraphRef& ref : ListParagraphs(doc.body)) {
+      auto& items = ref.paragraph->items;
+      std::erase_if(items, [&](const Inline& it) {
+        if (auto* s = std::get_if<BookmarkStart>(&it)) return s->name == name;
+        if (auto* e = std::get_if<BookmarkEnd>(&it)) return e->name == name;
+        return false;
+      });
+    }
+    return std::nullopt;  // a bookmark name gone
+  });
 }
 
 }  // namespace qm::word

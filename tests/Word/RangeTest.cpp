@@ -1,6 +1,8 @@
 // Ranges, styles, fonts, bookmarks, sections and headers of the automation surface.
 #include <gtest/gtest.h>
 
+#include "Word/BackIndex.h"
+#include "Word/PageNumbers.h"
 #include "Word/Word.h"
 
 namespace qm::word {
@@ -168,6 +170,22 @@ TEST_F(RangeTest, CachedLengthAndSectionsFollowEveryEdit) {
   EXPECT_EQ(StoryLength(body), recounted());
   doc.PageSetup().SetPaperSize(wdPaperLetter);
   EXPECT_EQ(doc.Sections().Item(1).Data().page.pageWidth, 612);
+}
+
+// The index filled after layout and a bookmark removed after it keep the story's caches right.
+TEST_F(RangeTest, IndexFillingAndBookmarkRemovalKeepTheCachesRight) {
+  Story& body = doc.Data().body;
+  Range r = doc.Content();
+  r.InsertAfter(u"Topic");
+  doc.Bookmarks().Add(u"Topic1", r);
+  std::vector<IndexEntry> entries = {{{u"alpha"}, {u"Topic1"}}, {{u"beta", u"one"}, {u"Topic1"}}};
+  AppendIndex(doc.Data(), u"Index", entries);
+  EXPECT_EQ(StoryLength(body), StoryLength(Story(body)));
+  ASSERT_TRUE(FillIndex(doc.Data(), entries, [](const String&) { return std::optional<int>(3); }));
+  EXPECT_EQ(StoryLength(body), StoryLength(Story(body)));
+  ASSERT_TRUE(doc.Bookmarks().Exists(u"Topic1"));
+  RemoveBookmark(doc.Data(), u"Topic1");
+  EXPECT_FALSE(doc.Bookmarks().Exists(u"Topic1"));
 }
 
 TEST_F(RangeTest, HeadersLinkToThePreviousSectionUntilUnlinked) {
