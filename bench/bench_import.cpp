@@ -1,7 +1,8 @@
 // Times the topics stage of a conversion on pages already on disk: every page below a folder is
 // opened as a web page, copied and pasted at the end of one document, then closed, as the job
 // does with the distilled pages of a help file (quillmere analyze HELP.chm --keep-work DIR).
-// Prints wall and CPU time, the peak memory and the length of the document.
+// Prints wall and CPU time, the peak memory and the length of the document, then adds and updates
+// a table of contents over it and prints the CPU time that took.
 // Usage: bench_import DIR [PAGES]   (default: every page)
 #include <sys/resource.h>
 
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
     page.Close(wdDoNotSaveChanges);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("pages %zu  wall %.2f s  cpu %.2f s  peak %.0f MB  document length %ld\n", pages.size(), wall,
-              CpuSeconds() - c0, PeakKb() / 1024.0, StoryLength(doc.Data().body));
+  const double cpu = CpuSeconds() - c0;
+  // Then the contents of the whole document (the pages' own headings), as the job's last stage.
+  const double c1 = CpuSeconds();
+  TocOptions o;
+  o.lowerHeadingLevel = 3;
+  doc.TablesOfContents().Add(doc.MakeRange(0, 0), o).Update();
+  std::printf("pages %zu  wall %.2f s  cpu %.2f s  peak %.0f MB  document length %ld  contents update cpu %.2f s\n",
+              pages.size(), wall, cpu, PeakKb() / 1024.0, StoryLength(doc.Data().body), CpuSeconds() - c1);
   return 0;
 }
