@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "Word/CssCascade.h"
 #include "Word/Docx.h"
@@ -690,18 +691,23 @@ void TableOfContents::Update() {
     String bookmark;
   };
   std::vector<Entry> entries;
+  // Paragraphs share their properties: each distinct set is resolved through the styles once.
+  std::unordered_map<const ParaProps*, int> levels;
   for (const ParagraphRef& r : ListParagraphs(body)) {
     if (r.inToc) continue;
     Paragraph& p = *r.paragraph;
-    int level = 9;
-    if (o.useOutlineLevels) {
-      level = EffectiveOutlineLevel(d, p);
-    } else if (o.useHeadingStyles) {
-      ParaProps styleOnly = p.props;
-      styleOnly.outlineLevel.reset();
-      ParaProps e = EffectiveParaProps(d, styleOnly);
-      level = e.outlineLevel.value_or(9);
+    auto [known, added] = levels.try_emplace(&*p.props, 9);
+    if (added) {
+      if (o.useOutlineLevels) {
+        known->second = EffectiveOutlineLevel(d, p);
+      } else if (o.useHeadingStyles) {
+        ParaProps styleOnly = p.props;
+        styleOnly.outlineLevel.reset();
+        ParaProps e = EffectiveParaProps(d, styleOnly);
+        known->second = e.outlineLevel.value_or(9);
+      }
     }
+    const int level = known->second;
     if (level < o.upperHeadingLevel - 1 || level > o.lowerHeadingLevel - 1) continue;
     String text;
     for (char16_t c : p.Text()) {
