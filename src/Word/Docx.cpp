@@ -678,8 +678,8 @@ const RSlots* Writer::CharChain(const String& id, bool written) {
 }
 
 StyleFormat& Writer::ModelStyleOf(const Paragraph& p) {
-  if (!p.props.styleId.empty())
-    if (StyleFormat* s = Find(p.props.styleId); s && s->paragraph && s->model) return *s;
+  if (!p.props->styleId.empty())
+    if (StyleFormat* s = Find(p.props->styleId); s && s->paragraph && s->model) return *s;
   return *normal_;  // a style the document lacks reads as the default one
 }
 
@@ -738,7 +738,7 @@ void Writer::TallyParagraph(const Paragraph& p, bool inCell) {
   for (const Inline& it : p.items) {
     if (const Run* r = std::get_if<Run>(&it)) run(r->props, r->text.size(), HasEastAsianText(r->text));
     else if (const Field* f = std::get_if<Field>(&it)) run(f->props, std::max<size_t>(1, f->result.size()), HasEastAsianText(f->result));
-    else if (const Drawing* d = std::get_if<Drawing>(&it)) run(d->props, 1, false);
+    else if (const Drawing* d = AsDrawing(it)) run(d->props, 1, false);
   }
   run(p.markProps, 1, false);
   if (!kind) return;
