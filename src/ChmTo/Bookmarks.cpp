@@ -88,6 +88,17 @@ void ScanAnchorAttributes(const String& body, F onPair, bool anyElement = false)
   }
 }
 
+bool IsHeadingName(const String& name) {
+  return name.size() == 2 && (name[0] == u'h' || name[0] == u'H') && name[1] >= u'1' && name[1] <= u'6';
+}
+
+// Whether element n or one of the elements around it is a heading.
+bool InsideHeading(THtmlTags& stack, int n) {
+  for (int k = n; k >= 1; --k)
+    if (IsHeadingName(stack.Items(k)->Name)) return true;
+  return false;
+}
+
 String ExtensionOf(const String& path) {
   const size_t p = path.find_last_of(u".\\:");
   if (p == String::npos || path[p] != u'.') return String();
@@ -234,10 +245,19 @@ String ExtractBookmarkSection(const String& section, const String& title) {
             const String b = BlockText(B);
             if (!b.empty()) {
               titleExamined = true;
-              if (IsSimilarTitle(b, title) || (b.size() < 50 && b.back() != u'.' && b.back() != u':')) {
+              // A short heading that names the section otherwise than its entry is still its
+              // caption; any other short first block (a member's type in a row of a member
+              // table) is text of the section.
+              const bool shortHeading =
+                  b.size() < 50 && b.back() != u'.' && b.back() != u':' && InsideHeading(stack, n);
+              if (IsSimilarTitle(b, title) || shortHeading) {
                 titleIdx = n;
                 titleBlock = n;
                 titleMark = stack.Items(n)->Inner.size();
+                // Whatever was captured so far lies inside the title block (a permalink
+                // before the heading's text): it would stand in for the section's text.
+                R.clear();
+                K = 5;
               }
             }
           }
