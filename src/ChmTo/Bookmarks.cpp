@@ -348,7 +348,9 @@ String ExtractBookmarkSection(const String& section, const String& title) {
   stack.SetCount(1);
   const THtmlTag* root = stack.Items(0);
 
-  if (root->CharCount > K || TrimWhitespace(R).empty()) {
+  // A section is distilled text already: text beside its largest element (a member's name
+  // beside its type, a closing line) is part of it too, so then the whole section stays.
+  if (root->CharCount > K - 5 || TrimWhitespace(R).empty()) {
     if (!TrimWhitespace(root->Inner).empty())
       R = root->Inner;
     else if (TrimWhitespace(R).empty())

@@ -131,6 +131,13 @@ TEST(ExtractBookmarkSection, DropsALeadingTitleAndKeepsTheText) {
        "<table><tr><td>Place the widget.</td></tr></table>"},
       // Title and text in one element: the text stays.
       {"<div><h2>Setup</h2>Place it.</div>", "Setup", "<div>Place it.</div>"},
+      // A permalink inside the caption is part of the caption, not the section's text.
+      {"<a id=\"x\"></a><h2><span><a href=\"#x\">&#9670;&nbsp;</a></span>length</h2>"
+       "<div><table><tr><td>int hash_t::length</td></tr></table></div>",
+       "length", "<table><tr><td>int hash_t::length</td></tr></table>"},
+      // A row of a member table: the type is no caption, and the name beside it stays too.
+      {"<td class=\"left\"><a id=\"m\"></a>long&#160;</td><td class=\"right\"><b>szz</b></td></tr>\n",
+       "szz", "<table><tr><td class=\"left\"><a id=\"m\"></a>long&#160;</td><td class=\"right\"><b>szz</b></td>\n</tr></table>"},
       {"", "x", ""},
   };
   for (const auto& c : cases)
