@@ -861,8 +861,8 @@ Messages follow the locale (LANG, LC_MESSAGES); QUILLMERE_LANG=en or zh chooses.
         <translation>%1 takes one of %2</translation>
     </message>
     <message>
-        <source>Blocks removed: %1 shared, %2 navigation, %3 opening captions</source>
-        <translation>Blocks removed: %1 shared, %2 navigation, %3 opening captions</translation>
+        <source>Blocks removed: %1 shared, %2 navigation, %3 opening captions, %4 beside the content</source>
+        <translation>Blocks removed: %1 shared, %2 navigation, %3 opening captions, %4 beside the content</translation>
     </message>
     <message>
         <source>Usage: quillmere convert HELP.chm [-o OUT] [options]

@@ -861,8 +861,8 @@ Messages follow the locale (LANG, LC_MESSAGES); QUILLMERE_LANG=en or zh chooses.
         <translation>%1 的取值为 %2 之一</translation>
     </message>
     <message>
-        <source>Blocks removed: %1 shared, %2 navigation, %3 opening captions</source>
-        <translation>移除的块：共享 %1 个，导航 %2 个，开头标题 %3 个</translation>
+        <source>Blocks removed: %1 shared, %2 navigation, %3 opening captions, %4 beside the content</source>
+        <translation>移除的块：共享 %1 个，导航 %2 个，开头标题 %3 个，正文旁 %4 个</translation>
     </message>
     <message>
         <source>Usage: quillmere convert HELP.chm [-o OUT] [options]

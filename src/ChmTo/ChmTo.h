@@ -153,6 +153,10 @@ class TChmTopicFile {
   int SamePointH = 0;
   int SamePointL = 0;
   bool TitleFound = false;
+  // What the content window holds before and after the element Distiller kept, when it holds
+  // text there (else both empty). RemoveSame puts it back around Body, less its navigation.
+  String LeadOut;
+  String TailOut;
   THtmlTags Tags;
   THtmlTag* T = nullptr;
 
@@ -199,11 +203,22 @@ inline bool IsAnchorAttribute(const String& attr) { return SameText(attr, u"name
 // holds no link, or more than a few words outside links: such a block is content.
 String NavigationSkeleton(std::u16string_view markup);
 
+// One block of markup between two block tags: [From, To) is its inline content, Text its text
+// as the block scanners read it, Skeleton that of its markup with the block tags around it.
+struct TMarkupBlock {
+  size_t From = 0;
+  size_t To = 0;
+  String Text;
+  String Skeleton;
+};
+std::vector<TMarkupBlock> SplitMarkupBlocks(const String& markup);
+
 // Blocks the shared-block search removed, by the rule that recognised them.
 struct TRemovedBlocks {
   int Shared = 0;      // the same text on most contents pages
   int Navigation = 0;  // the same navigation skeleton, links differing
   int Captions = 0;    // each page's first block, when most pages open with their caption
+  int Beside = 0;      // blocks beside each page's main element: navigation, by either rule
 };
 
 // Section-cutting helpers (free functions of the splitting code).

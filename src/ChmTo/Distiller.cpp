@@ -255,6 +255,63 @@ String NavigationSkeleton(std::u16string_view markup) {
   return skeleton;
 }
 
+// ---- Blocks of a piece of markup ----------------------------------------------------------
+
+std::vector<TMarkupBlock> SplitMarkupBlocks(const String& markup) {
+  std::vector<TMarkupBlock> blocks;
+  std::vector<String> nonDoc;  // open elements whose text is no document text
+  String text;
+  size_t from = 0;       // where the current block's inline content begins
+  size_t tagStart = 0;   // '<' of the block tag before it
+  auto close = [&](size_t to, size_t skeletonTo) {
+    TMarkupBlock b;
+    b.From = from;
+    b.To = to;
+    b.Text = BlockText(text);
+    // No-break spaces that only hold a layout open are no text.
+    if (std::all_of(b.Text.begin(), b.Text.end(), [](char16_t ch) { return ch == 0xA0 || ch <= u' '; })) b.Text.clear();
+    if (!b.Text.empty())
+      b.Skeleton = NavigationSkeleton(std::u16string_view(markup).substr(tagStart, skeletonTo - tagStart));
+    blocks.push_back(std::move(b));
+    text.clear();
+  };
+  size_t k = 0;
+  while (k < markup.size()) {
+    const char16_t c = markup[k];
+    if (c != u'<') {
+      if (nonDoc.empty()) text += c;
+      ++k;
+      continue;
+    }
+    const size_t end = markup.find(u'>', k);
+    if (end == String::npos) break;
+    size_t n = k + 1;
+    while (n < end && !IsSpaceChar(markup[n])) ++n;
+    String name = markup.substr(k + 1, n - k - 1);
+    if (!name.empty() && name.back() == u'/') name.pop_back();
+    const bool endTag = !name.empty() && name.front() == u'/';
+    if (endTag) name.erase(0, 1);
+    if (SameText(name, u"img") && nonDoc.empty()) {
+      const String file = ImageFileName(markup.substr(k, end - k + 1));
+      if (!IsNavigationImage(file)) text += file;
+    }
+    if (IsNonDocTag(name)) {
+      if (!endTag)
+        nonDoc.push_back(name);
+      else if (!nonDoc.empty() && SameText(nonDoc.back(), name))
+        nonDoc.pop_back();
+    }
+    if (IsBlockOrBrTag(name)) {
+      close(k, end + 1);
+      tagStart = k;
+      from = end + 1;
+    }
+    k = end + 1;
+  }
+  close(markup.size(), markup.size());
+  return blocks;
+}
+
 // ---- Content extraction --------------------------------------------------------------------
 
 String TChmTopicFile::Distiller() {
@@ -401,6 +458,24 @@ String TChmTopicFile::Distiller() {
   const THtmlTag* root = stack.Items(0);
 
   if (root->CharCount > K) R = root->Inner;
+  LeadOut.clear();
+  TailOut.clear();
+  if (!TrimWhitespace(R).empty() && R.size() < root->Inner.size()) {
+    // Text the window holds beside the kept element is kept too, unless it proves to be
+    // navigation (RemoveSame decides that across pages).
+    if (const size_t at = root->Inner.find(R); at != String::npos) {
+      String lead = root->Inner.substr(0, at), tail = root->Inner.substr(at + R.size());
+      auto hasText = [](const String& m) {
+        for (const TMarkupBlock& b : SplitMarkupBlocks(m))
+          if (!b.Text.empty()) return true;
+        return false;
+      };
+      if (hasText(lead) || hasText(tail)) {
+        LeadOut = std::move(lead);
+        TailOut = std::move(tail);
+      }
+    }
+  }
   if (TrimWhitespace(R).empty()) {
     R = root->Inner;
     if (TrimWhitespace(R).empty()) {

@@ -4,6 +4,8 @@
 // that only links reach join the contents under one caption, or stay out.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ChmTo/ChmTo.h"
@@ -124,6 +126,65 @@ void DropSharedTitleAffixes(const std::vector<TTitleList*>& entries) {
   }
 }
 
+// Puts back around each page's kept element the text its content window holds beside it,
+// less the blocks that are navigation: the same text, or the same navigation skeleton, on at
+// least `threshold` other contents pages (the rules of the shared-block search, wherever the
+// block stands). Such a block loses its inline content; the block tags around it stay.
+void KeepTextBeside(TChmTopicFileList& pages, int contentsPages, int threshold, TRemovedBlocks& removed) {
+  struct Side {
+    String* markup;
+    std::vector<TMarkupBlock> blocks;
+  };
+  std::vector<std::vector<Side>> sides(size_t(pages.Count()));
+  std::unordered_map<String, int> texts, skeletons;  // pages holding each, contents pages only
+  for (int k = 0; k < pages.Count(); ++k) {
+    TChmTopicFile* p = pages.Items(k);
+    if (p->LeadOut.empty() && p->TailOut.empty()) continue;
+    std::unordered_set<String> seenText, seenSkeleton;
+    for (String* m : {&p->LeadOut, &p->TailOut}) {
+      Side side{m, SplitMarkupBlocks(*m)};
+      if (k < contentsPages)
+        for (const TMarkupBlock& b : side.blocks) {
+          if (!b.Text.empty() && seenText.insert(b.Text).second) ++texts[b.Text];
+          if (!b.Skeleton.empty() && seenSkeleton.insert(b.Skeleton).second) ++skeletons[b.Skeleton];
+        }
+      sides[size_t(k)].push_back(std::move(side));
+    }
+  }
+  auto sharedBy = [](const std::unordered_map<String, int>& counts, const String& key) {
+    const auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+  };
+  for (int k = 0; k < pages.Count(); ++k) {
+    TChmTopicFile* p = pages.Items(k);
+    if (sides[size_t(k)].empty()) continue;
+    const int self = k < contentsPages ? 1 : 0;
+    String kept[2];
+    bool anyText = false;
+    for (size_t s = 0; s < 2; ++s) {
+      const Side& side = sides[size_t(k)][s];
+      size_t at = 0;
+      for (const TMarkupBlock& b : side.blocks) {
+        if (b.Text.empty()) continue;
+        const bool navigation = threshold >= 1 && (sharedBy(texts, b.Text) - self >= threshold ||
+                                                   (!b.Skeleton.empty() && sharedBy(skeletons, b.Skeleton) - self >= threshold));
+        if (navigation) {
+          ++removed.Beside;
+          kept[s] += side.markup->substr(at, b.From - at);
+          at = b.To;
+        } else {
+          anyText = true;
+        }
+      }
+      kept[s] += side.markup->substr(at);
+    }
+    // Nothing but navigation beside the element: the element alone, as before.
+    if (anyText) p->Body = kept[0] + p->Body + kept[1];
+    p->LeadOut.clear();
+    p->TailOut.clear();
+  }
+}
+
 }  // namespace
 
 void Tchm2word::RemoveSame() {
@@ -224,9 +285,11 @@ void Tchm2word::RemoveSame() {
     }
   }
 
+  for (int k = 0; k < TopicList.Count(); ++k) TopicList.Items(k)->Body = TopicList.Items(k)->Distiller();
+  KeepTextBeside(TopicList, N, T, RemovedBlocks);
+
   for (int k = 0; k < TopicList.Count(); ++k) {
     TChmTopicFile* p = TopicList.Items(k);
-    p->Body = p->Distiller();
     p->FindAnchors();
     if (p->QuoteCount > 1) {
       p->ProcessBookmarks();

@@ -150,9 +150,9 @@ int RunAnalyze(const std::vector<std::string>& args) {
   if (rc != kExitOk) return rc;
   const TRemovedBlocks& removed = conv.RemovedBlocks;
   std::fprintf(stderr, "%s\n",
-               Text("Blocks removed: %1 shared, %2 navigation, %3 opening captions",
+               Text("Blocks removed: %1 shared, %2 navigation, %3 opening captions, %4 beside the content",
                     {std::to_string(removed.Shared), std::to_string(removed.Navigation),
-                     std::to_string(removed.Captions)})
+                     std::to_string(removed.Captions), std::to_string(removed.Beside)})
                    .c_str());
   if (json)
     PrintJson(conv.List);

@@ -157,3 +157,20 @@ TEST(AnalysisOfHelpFiles, NavigationNamingTheNeighboursGoesTheTopicStays) {
   EXPECT_EQ(a.conv.RemovedBlocks.Shared, 10);
   EXPECT_EQ(a.conv.RemovedBlocks.Navigation, 10);
 }
+
+TEST(AnalysisOfHelpFiles, TextBesideTheMainElementStaysItsNavigationGoes) {
+  Analyzed a("mend-beside");
+  for (const auto& [page, main, beside, stamp, neighbour] :
+       std::vector<std::tuple<std::string, std::string, std::string, std::string, std::string>>{
+           {"p0.htm", "belt_8", "<p>RETURNS 0 on success.</p>", "Checked by Anna.", ">Motor</a>"},
+           {"p1.htm", "motor_8", "<p>RETURNS 0 on success.</p>", "Tested on the old lathe.", ">Lamp</a>"},
+           {"p2.htm", "LAMP_8", "<p>See also: <a href=\"#Bookmark0\">Belt</a>(see 1.).</p>", "Photos by Ivo.",
+            ">Counter</a>"}}) {
+    const std::string text = a.Page(page);
+    EXPECT_TRUE(Has(text, main)) << text;
+    EXPECT_TRUE(Has(text, beside)) << text;  // a short block beside the table or the listing
+    EXPECT_TRUE(Has(text, stamp)) << text;   // the closing line, on this page only
+    EXPECT_FALSE(Has(text, neighbour)) << text;  // the bar naming the neighbours, on every page
+  }
+  EXPECT_EQ(a.conv.RemovedBlocks.Beside, 4);
+}
