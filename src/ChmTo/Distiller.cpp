@@ -356,15 +356,20 @@ String TChmTopicFile::Distiller() {
           if (sum > 200) titleClosed = true;
         }
 
-        if (IsBlockOrBrTag(D)) {
-          B = BlockText(B);
-          if (!B.empty() && !TitleFound && !titleClosed && (IsSimilar(B, Title1) || IsSimilar(B, Title2))) {
+        // Paragraphs of one container make one block; the caption may be only the first of
+        // them, and the paragraphs after it are text of the topic.
+        const bool paragraph = SameText(D, u"p");
+        if (IsBlockOrBrTag(D) || paragraph) {
+          const String text = BlockText(B);
+          if (!text.empty() && !TitleFound && !titleClosed && (IsSimilar(text, Title1) || IsSimilar(text, Title2))) {
             // The caption and everything before it leave the content.
             TitleFound = true;
             titleIdx = n;
             for (int k = 0; k < stack.Count(); ++k) stack.Items(k)->Inner.clear();
+            B.clear();
+          } else if (!paragraph) {
+            B.clear();
           }
-          B.clear();
         }
 
         if (!endTag && IsEmptyTag(D)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChmTo/ChmTo.h"
+#include "ChmTo/DistillText.h"
 #include "ChmTo/LinkPaths.h"
 #include "HTMLProcess/functions.h"
 
@@ -185,6 +186,37 @@ void KeepTextBeside(TChmTopicFileList& pages, int contentsPages, int threshold, 
   }
 }
 
+// Whether the page's current block (reported by SearchDown) is its caption and nothing more.
+// A block of several paragraphs whose first ones are the caption holds text of the topic after
+// them. A page without a caption or title element is named by that block (Title3): it is the
+// caption.
+bool IsWholeCaption(TChmTopicFile& p) {
+  if (TrimWhitespace(p.Title1).empty() && TrimWhitespace(p.Title2).empty()) return true;
+  if (!p.IsTitle(p.Text)) return false;
+  const size_t from = size_t(std::max(p.SamePointL, 1) - 1);
+  const size_t to = std::min(size_t(std::max(p.i, 0)), p.Body.size());
+  String text;
+  for (size_t k = from; k < to; ++k) {
+    if (p.Body[k] != u'<') {
+      text += p.Body[k];
+      continue;
+    }
+    const size_t end = p.Body.find(u'>', k);
+    if (end == String::npos || end >= to) break;
+    size_t n = k + 1;
+    if (n < end && p.Body[n] == u'/') ++n;
+    const bool paragraph = n + 1 <= end && (p.Body[n] == u'p' || p.Body[n] == u'P') &&
+                           (n + 1 == end || IsSpaceChar(p.Body[n + 1]) || p.Body[n + 1] == u'/');
+    if (paragraph) {
+      const String head = distill::BlockText(text);
+      if (!head.empty() && head.size() < p.Text.size() && (p.IsSimilar(head, p.Title1) || p.IsSimilar(head, p.Title2)))
+        return false;
+    }
+    k = end;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Tchm2word::RemoveSame() {
@@ -276,9 +308,13 @@ void Tchm2word::RemoveSame() {
     if (titled > N * 0.8) {
       for (int k = 0; k < TopicList.Count(); ++k) {
         TChmTopicFile* p = TopicList.Items(k);
-        if (p->IsTitle(p->Text)) p->TitleFound = true;
-        if (!p->Text.empty()) ++RemovedBlocks.Captions;
         p->Title3 = p->Text;
+        // Only a block that is the caption leaves whole. One that holds more (the caption and
+        // the sentence after it, in paragraphs of one container) is left to the distiller,
+        // which drops the caption alone; one that is no caption is text of the topic.
+        if (!IsWholeCaption(*p)) continue;
+        p->TitleFound = true;
+        ++RemovedBlocks.Captions;
         p->SearchDown();
       }
       RemoveCommonBlocks(TopicList, N, T, RemovedBlocks, [](TChmTopicFile& p) { p.SearchDown(); });

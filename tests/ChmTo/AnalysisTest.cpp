@@ -174,3 +174,26 @@ TEST(AnalysisOfHelpFiles, TextBesideTheMainElementStaysItsNavigationGoes) {
   }
   EXPECT_EQ(a.conv.RemovedBlocks.Beside, 4);
 }
+
+TEST(AnalysisOfHelpFiles, OnlyTheCaptionLeavesThePage) {
+  Analyzed a("mend-caption");
+  struct Case {
+    const char* page;
+    const char* kept;
+    const char* caption;
+  } cases[] = {
+      // The caption and the sentence after it are paragraphs of one block.
+      {"p0.htm", "<p>LoTW uses four kinds of files.</p>\n<ul><li>", "Files</p>"},
+      {"p1.htm", "<p>To delete a Callsign Certificate,</p>\n<table class=\"steps\"><tr><td>1.</td>",
+       "Deleting a certificate</p>"},
+      {"p2.htm", "<p>Sign a log before you upload it;", "<h1>"},
+      // Most pages open with their caption; this one opens with a tip, which stays.
+      {"p5.htm", "<div class=\"tip\">If an upload fails, check the network first.</div>", "<h1>"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = a.Page(c.page);
+    EXPECT_TRUE(Has(text, c.kept)) << text;
+    EXPECT_FALSE(Has(text, c.caption)) << text;
+  }
+  EXPECT_EQ(a.conv.RemovedBlocks.Captions, 3);
+}

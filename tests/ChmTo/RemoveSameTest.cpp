@@ -134,7 +134,8 @@ TEST(RemoveSame, SharingNeedsEnoughContentsPages) {
 
 TEST(RemoveSame, PagesThatOpenWithTheirCaptionLoseIt) {
   // Six contents pages; the first block is the caption (or the title element) on five or on
-  // four of them. Five of six is more than 80 %: every page loses its first block.
+  // four of them. Five of six is more than 80 %: every page that opens with its caption loses
+  // it; a page opening otherwise keeps its first block, which is text of its own.
   for (int matching : {5, 4}) {
     Site s;
     for (int k = 0; k < 6; ++k) {
@@ -154,7 +155,7 @@ TEST(RemoveSame, PagesThatOpenWithTheirCaptionLoseIt) {
       EXPECT_TRUE(Has(text, kTexts[size_t(k)])) << text;
       EXPECT_FALSE(Has(text, "Copyright")) << text;
       // Not applied: the distiller still drops a first block that matches the page's own caption.
-      const bool blockGone = applies || k < matching;
+      const bool blockGone = k < matching;
       EXPECT_EQ(Has(text, "Caption number") || Has(text, "Title element") || Has(text, "Unrelated"), !blockGone)
           << matching << ": " << text;
       if (applies) {
