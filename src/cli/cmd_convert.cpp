@@ -16,6 +16,7 @@
 #include "HTMLProcess/HTMLProcess.h"
 #include "LanguageProcess/LanguageProcess.h"
 #include "OutputWord/OutputWord.h"
+#include "OutputWord/StageTimes.h"
 #include "cli/Commands.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -65,7 +66,9 @@ const char* kUsage = QM_TR_NOOP(
     "  --pdf-layout L            default|single|continuous|facing: its page layout (default default)\n"
     "  --open                    open the document when done\n"
     "  --keep-work DIR           copy the work folder to DIR (for inspection; one help file)\n"
-    "  --quiet                   no progress output\n");
+    "  --quiet                   no progress output\n"
+    "  --timings                 at the end, each stage's wall and processor time and the\n"
+    "                            peak memory (on standard error, also with --quiet)\n");
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -90,10 +93,11 @@ void OnSigint(int) { g_interrupted = true; }
 
 class ConsoleHost final : public IJobHost {
  public:
-  explicit ConsoleHost(bool quiet) : quiet_(quiet), tty_(isatty(2)) {}
+  ConsoleHost(bool quiet, StageTimes* times) : quiet_(quiet), tty_(isatty(2)), times_(times) {}
 
   void UpdateProgress(const JobReport& r) override {
     std::lock_guard<std::mutex> lock(mu_);
+    if (times_) times_->Enter(r.info);
     if (r.OK) finished_ = true;
     if (!r.ErrorMsg.empty()) lastError_ = r.ErrorMsg;
     if (!r.Msg.empty() && !quiet_) Line(ToUtf8(r.Msg));
@@ -162,6 +166,7 @@ class ConsoleHost final : public IJobHost {
   std::mutex mu_;
   bool quiet_;
   bool tty_;
+  StageTimes* times_;
   bool finished_ = false;
   bool barShown_ = false;
   int pos_ = -1;
@@ -178,6 +183,7 @@ struct Options {
   int pdfView[3] = {1, 4, 0};  // panes, magnification, layout of a .pdf (the window's defaults)
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
   bool discard = false, open = false, quiet = false, pageNumbers = true, index = true, fullRepeats = false;
+  bool timings = false;
 };
 
 enum class Outcome { Written, Failed, Cancelled };
@@ -187,12 +193,24 @@ struct Result {
   std::string message;  // the written document, or why it failed
 };
 
+// One line per stage, then the total and the peak memory, all starting "timing:".
+void PrintTimings(StageTimes& times) {
+  times.Stop();
+  for (const auto& s : times.Stages())
+    std::fprintf(stderr, "timing: %9.3f s wall %9.3f s cpu  %s\n", s.seconds, s.cpuSeconds, s.name.c_str());
+  std::fprintf(stderr, "timing: %9.3f s wall %9.3f s cpu  total\n", times.TotalSeconds(), times.TotalCpuSeconds());
+  std::fprintf(stderr, "timing: peak memory %.1f MB\n", double(PeakMemoryBytes()) / (1024.0 * 1024.0));
+}
+
 // Converts one help file into out.
 Result ConvertOne(const std::filesystem::path& in, const std::string& shownName,
                   const std::filesystem::path& out, const Options& o) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(in, ec))
     return {Outcome::Failed, Text("cannot read '%1': no such file", {shownName})};
+
+  StageTimes times;
+  if (o.timings) times.Enter(u"Reading the help file...");
 
   // Title and code page come from the help file unless given.
   Tchm info;
@@ -203,7 +221,7 @@ Result ConvertOne(const std::filesystem::path& in, const std::string& shownName,
   }
   int cp = o.codepage ? *o.codepage : info.rCodePage;
 
-  ConsoleHost host(o.quiet);
+  ConsoleHost host(o.quiet, o.timings ? &times : nullptr);
   TOutputWord job(host);
   job.chm = FromNativePath(in);
   job.SourceChm = job.chm;
@@ -249,6 +267,7 @@ Result ConvertOne(const std::filesystem::path& in, const std::string& shownName,
   }
   job.Wait();
   host.EndBar();
+  if (o.timings) PrintTimings(times);
 
   if (!host.warnings_.empty()) {
     std::fprintf(stderr, "%s\n",
@@ -377,6 +396,8 @@ int Run(const std::vector<std::string>& args) {
         o.keepWork = value();
       } else if (a == "--quiet" || a == "-q") {
         o.quiet = true;
+      } else if (a == "--timings") {
+        o.timings = true;
       } else if (!a.empty() && a[0] == '-') {
         throw UsageError(Text("unknown option %1 (see quillmere convert --help)", {a}));
       } else {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -154,4 +155,39 @@ TEST(Convert, APageTheContentsNameTwiceIsPrintedOnceUnlessAskedForInFull) {
   }
   ConvertRun run;
   EXPECT_EQ(run.Run({qm::test::FixtureChm("mend-repeats").string(), "--repeats", "twice"}).exitCode, 2);
+}
+
+TEST(Convert, TimingsListEveryStageAndThePeakMemory) {
+  ConvertRun run;
+  TempDir dir;
+  const fs::path doc = dir.path() / "t.docx";
+  RunResult r = run.Run({qm::test::FixtureChm("job-site").string(), "-o", doc.string(), "--timings", "--quiet"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, doc.string() + "\n");  // standard output is still only the document's name
+  // Only timing lines on standard error under --quiet, in the order the stages ran.
+  std::vector<std::string> stages;
+  double peakMb = 0;
+  size_t start = 0;
+  while (start < r.err.size()) {
+    const size_t end = r.err.find('\n', start);
+    const std::string line = r.err.substr(start, end - start);
+    start = end == std::string::npos ? r.err.size() : end + 1;
+    ASSERT_EQ(line.rfind("timing: ", 0), 0u) << line;
+    if (std::sscanf(line.c_str(), "timing: peak memory %lf MB", &peakMb) == 1) continue;
+    double seconds = -1;
+    char name[200] = {0};
+    ASSERT_EQ(std::sscanf(line.c_str(), "timing: %lf s  %199[^\n]", &seconds, name), 2) << line;
+    EXPECT_GE(seconds, 0) << line;
+    stages.push_back(name);
+  }
+  ASSERT_FALSE(stages.empty()) << r.err;
+  const std::vector<std::string> expected = {"Decompiling...", "Distilling pages...", "Processing topics",
+                                             "保存文档...", "total"};
+  size_t at = 0;
+  for (const auto& s : stages)
+    if (at < expected.size() && s == expected[at]) ++at;
+  EXPECT_EQ(at, expected.size()) << r.err;
+  EXPECT_EQ(stages.back(), "total");
+  EXPECT_EQ(std::count(stages.begin(), stages.end(), "Processing topics"), 1) << r.err;  // one line, not one per topic
+  EXPECT_GT(peakMb, 1.0);
 }
