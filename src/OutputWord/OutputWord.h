@@ -98,6 +98,7 @@ class TOutputWord {
   bool Index = true;        // an index at the end from the help file's keywords (when it has any)
   String IndexCaption = u"索引";  // its caption
   bool PageNumbers = true;  // lay the document out (LibreOffice) for the contents' page numbers
+  int Threads = 0;         // threads that import pages (the job's own included); 0: one per core
 
   // ---- Running ----
   void Start();   // starts the thread

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include "ChmTo/ChmTo.h"
 #include "HTMLProcess/HTMLProcess.h"
 #include "OutputWord/Office.h"
+#include "OutputWord/OrderedPool.h"
 #include "OutputWord/OutputWord.h"
 #include "Word/BackIndex.h"
 #include "Word/PageNumbers.h"
@@ -141,18 +144,50 @@ class WordStages {
 
   // ---- Topics ----
 
+  // A page opened as a web page, its headings flattened, ready to be pasted.
+  struct PageContent {
+    std::optional<Fragment> fragment;  // none when the page is empty
+    bool failed = false;
+    String error;  // why the page could not be opened
+  };
+
+  // Pages are opened and imported on a pool of threads, each with an Application of its own,
+  // while this thread pastes them into the document in contents order: only this thread
+  // touches the document and the job, so the result does not depend on the number of threads.
   void Topics(Application& app, Document& doc) {
     const int count = conv_.List.Count();
+    std::vector<int> pageOf(size_t(count), -1);  // topic -> page to import, in contents order
+    std::vector<String> files;
+    for (int n = 0; n < count; ++n) {
+      const TTitleList* e = conv_.List.Items(n);
+      if (e->Status != 0) continue;
+      const String file = conv_.rootFolder + e->Url;
+      if (!FileExists(file)) continue;
+      pageOf[size_t(n)] = int(files.size());
+      files.push_back(file);
+    }
+    const int threads = job_.Threads > 0 ? job_.Threads : std::max(1, int(std::thread::hardware_concurrency()));
+    std::vector<std::unique_ptr<Application>> importers(static_cast<size_t>(threads));  // one per pool slot
+    OrderedPool<PageContent> pages(int(files.size()), threads - 1, 4 * threads, [&](int i, int slot) {
+      auto& importer = importers[size_t(slot)];
+      if (!importer) {
+        importer = std::make_unique<Application>();
+        // Pages read their style sheets and pictures from the work folder and from nowhere else.
+        importer->webPageRoot = conv_.rootFolder;
+      }
+      return ImportPage(*importer, files[size_t(i)]);
+    });
     for (int n = 0; n < count; ++n) {
       TTitleList* e = conv_.List.Items(n);
       job_.Check();
       job_.Report(20 + R(n * 60.0 / count),
                   Arg(Tr("Job", "Processing (%1 of %2) %3..."), {Num(n + 1), Num(count), e->Url}));
-      Topic(app, doc, *e, n);
+      Topic(app, doc, *e, n, pageOf[size_t(n)] >= 0 ? &pages : nullptr, pageOf[size_t(n)]);
     }
   }
 
-  void Topic(Application& app, Document& doc, const TTitleList& e, int n) {
+  void Topic(Application& app, Document& doc, const TTitleList& e, int n, OrderedPool<PageContent>* pages,
+             int page) {
     Range& r = *range_;
     if (((job_.StartNewPage == 1 && e.Level == 0) || job_.StartNewPage == 2) && n > 0) {
       r.Collapse(wdCollapseEnd);
@@ -173,10 +208,8 @@ class WordStages {
     range_->InsertParagraphAfter();
     range_->Collapse(wdCollapseEnd);
 
-    if (e.Status == 0) {
-      const String file = conv_.rootFolder + e.Url;
-      if (!FileExists(file)) return;
-      Page(app, file, e);
+    if (pages) {
+      Paste(app, pages->Take(page), e);
     } else if (e.Status == 3) {
       Range& r2 = *range_;
       r2.Collapse(wdCollapseEnd);
@@ -188,17 +221,18 @@ class WordStages {
     }
   }
 
-  void Page(Application& app, const String& file, const TTitleList& e) {
+  // Runs on any thread of the pool, with that thread's own Application.
+  static PageContent ImportPage(Application& importer, const String& file) {
+    PageContent page;
     Document* topic = nullptr;
     try {
-      topic = &app.Documents().Open(file, wdOpenFormatWebPages, false, true);
+      topic = &importer.Documents().Open(file, wdOpenFormatWebPages, false, true);
       Flatten(*topic);
       Range content = topic->Content();
       if (content.End() > content.Start()) {
         content.Copy();
-        range_->Collapse(wdCollapseEnd);
-        range_->SetStyle(wdStyleNormal);
-        range_->Paste();
+        page.fragment = std::move(importer.clipboard);
+        importer.clipboard.reset();
       }
       // Nothing reads the topic document again: close it rather than keep every page in memory
       // until the end.
@@ -210,6 +244,24 @@ class WordStages {
         } catch (...) {
         }
       }
+      page.failed = true;
+      page.error = FromUtf8(ex.what());
+    }
+    return page;
+  }
+
+  void Paste(Application& app, PageContent page, const TTitleList& e) {
+    try {
+      if (page.failed) throw WordError(ToUtf8(page.error));
+      if (page.fragment) {
+        app.clipboard = std::move(page.fragment);
+        range_->Collapse(wdCollapseEnd);
+        range_->SetStyle(wdStyleNormal);
+        range_->Paste();
+        app.clipboard.reset();  // the page is in the document now; do not keep a second copy
+      }
+    } catch (const std::exception& ex) {
+      app.clipboard.reset();
       String w = e.Url + u": " + FromUtf8(ex.what());
       job_.skipped_.push_back(e.Url);
       job_.host_.Warning(w);

@@ -67,6 +67,8 @@ const char* kUsage = QM_TR_NOOP(
     "  --open                    open the document when done\n"
     "  --keep-work DIR           copy the work folder to DIR (for inspection; one help file)\n"
     "  --quiet                   no progress output\n"
+    "  --threads N               threads that import pages, 1-64 (default: one per core);\n"
+    "                            the document is the same whatever the number\n"
     "  --timings                 at the end, each stage's wall and processor time and the\n"
     "                            peak memory (on standard error, also with --quiet)\n");
 
@@ -184,6 +186,7 @@ struct Options {
   bool cover = true, header = true, footer = true, toc = true, numbers = true, hints = true;
   bool discard = false, open = false, quiet = false, pageNumbers = true, index = true, fullRepeats = false;
   bool timings = false;
+  int threads = 0;  // 0: one per core
 };
 
 enum class Outcome { Written, Failed, Cancelled };
@@ -255,6 +258,7 @@ Result ConvertOne(const std::filesystem::path& in, const std::string& shownName,
   job.Panes = o.pdfView[0];
   job.Magnification = o.pdfView[1];
   job.PageLayout = o.pdfView[2];
+  job.Threads = o.threads;
   if (o.keepWork) job.KeepWork = FromNativePath(std::filesystem::absolute(*o.keepWork, ec));
 
   job.Start();
@@ -396,6 +400,8 @@ int Run(const std::vector<std::string>& args) {
         o.keepWork = value();
       } else if (a == "--quiet" || a == "-q") {
         o.quiet = true;
+      } else if (a == "--threads") {
+        o.threads = ParseInt(a, value(), 1, 64);
       } else if (a == "--timings") {
         o.timings = true;
       } else if (!a.empty() && a[0] == '-') {

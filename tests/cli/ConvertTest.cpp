@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ TEST(Convert, BadInputGivesOneClearLine) {
       {{"x.chm", "--paper", "a9"}, 2, "--paper"},
       {{"x.chm", "--margins", "1,2,3"}, 2, "--margins"},
       {{"x.chm", "--toc-levels", "12"}, 2, "--toc-levels"},
+      {{"x.chm", "--threads", "0"}, 2, "--threads"},
       {{"x.chm", "--frobnicate"}, 2, "unknown option"},
       {{"x.chm", "--language", "0xZZZZ"}, 2, "language"},
       {{"x.chm", "--pdf-panes", "outline"}, 2, "pages, bookmarks, thumbnails"},
@@ -190,4 +192,39 @@ TEST(Convert, TimingsListEveryStageAndThePeakMemory) {
   EXPECT_EQ(stages.back(), "total");
   EXPECT_EQ(std::count(stages.begin(), stages.end(), "Processing topics"), 1) << r.err;  // one line, not one per topic
   EXPECT_GT(peakMb, 1.0);
+}
+
+TEST(Convert, SameDocumentWhateverTheNumberOfThreads) {
+  // Pages are imported on several threads and finish in any order; the document must not show it.
+  for (const char* fixture : {"pool-site", "job-site"}) {
+    ConvertRun run;
+    TempDir dir;
+    std::map<std::string, std::string> first;
+    for (const char* threads : {"1", "2", "5"}) {
+      const fs::path doc = dir.path() / (std::string(fixture) + "-" + threads + ".docx");
+      RunResult r = run.Run({qm::test::FixtureChm(fixture).string(), "-o", doc.string(), "--threads", threads, "--quiet"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      qm::test::DocxPackage pkg(doc);
+      std::map<std::string, std::string> parts;
+      for (const auto& name : pkg.Names()) parts[name] = pkg.Read(name);
+      if (first.empty()) {
+        first = parts;
+        EXPECT_EQ(qm::test::ValidateDocx(doc), "");
+        continue;
+      }
+      EXPECT_EQ(parts.size(), first.size()) << fixture << " with " << threads << " threads";
+      for (const auto& [name, bytes] : first)
+        EXPECT_TRUE(parts[name] == bytes) << name << " of " << fixture << " differs with " << threads << " threads";
+    }
+    ASSERT_TRUE(first.count("word/document.xml"));
+  }
+  // The last page's content is there: the pages were not dropped alike on every run.
+  ConvertRun run;
+  TempDir dir;
+  const fs::path doc = dir.path() / "pool.docx";
+  ASSERT_EQ(run.Run({qm::test::FixtureChm("pool-site").string(), "-o", doc.string(), "--quiet"}).exitCode, 0);
+  qm::test::DocxPackage pkg(doc);
+  const std::string text = qm::test::TextOf(pkg.Xml("word/document.xml")->child("w:document"));
+  for (const char* says : {"TrHwhLpVLJ", "qAo072O8D8", "roman of 23", "first of 24"})
+    EXPECT_NE(text.find(says), std::string::npos) << says;
 }
