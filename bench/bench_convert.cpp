@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   job.Wait();
   const double total = std::chrono::duration<double>(Clock::now() - t).count();
   host.times.Stop();
-  for (const auto& stage : host.times.Stages()) std::printf("  %-34s %7.2f s\n", stage.name.c_str(), stage.seconds);
+  for (const auto& stage : host.times.Stages())
+    std::printf("  %-34s %7.2f s  cpu %7.2f s\n", stage.name.c_str(), stage.seconds, stage.cpuSeconds);
   if (!job.Done()) {
     std::printf("conversion failed: %s\n", ToUtf8(job.FailureMessage()).c_str());
     DeleteFolder(work);

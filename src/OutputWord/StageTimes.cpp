@@ -14,9 +14,13 @@ String StageOf(const String& info) {
 
 }  // namespace
 
-void StageTimes::Close(Clock::time_point now) {
-  if (current_ >= 0) stages_[size_t(current_)].seconds += std::chrono::duration<double>(now - since_).count();
+void StageTimes::Close(Clock::time_point now, double cpu) {
+  if (current_ >= 0) {
+    stages_[size_t(current_)].seconds += std::chrono::duration<double>(now - since_).count();
+    stages_[size_t(current_)].cpuSeconds += cpu - sinceCpu_;
+  }
   since_ = now;
+  sinceCpu_ = cpu;
 }
 
 void StageTimes::Enter(const String& info) {
@@ -24,8 +28,9 @@ void StageTimes::Enter(const String& info) {
   const std::string name = ToUtf8(StageOf(info));
   if (current_ >= 0 && stages_[size_t(current_)].name == name) return;
   const auto now = Clock::now();
-  if (!started_) first_ = now, started_ = true;
-  Close(now);
+  const double cpu = ProcessCpuSeconds();
+  if (!started_) first_ = now, firstCpu_ = cpu, started_ = true;
+  Close(now, cpu);
   current_ = -1;
   for (size_t i = 0; i < stages_.size(); ++i)
     if (stages_[i].name == name) current_ = int(i);
@@ -37,15 +42,28 @@ void StageTimes::Enter(const String& info) {
 
 void StageTimes::Stop() {
   const auto now = Clock::now();
-  Close(now);
+  const double cpu = ProcessCpuSeconds();
+  Close(now, cpu);
   current_ = -1;
   stopped_ = now;
+  stoppedCpu_ = cpu;
 }
 
 double StageTimes::TotalSeconds() const {
   if (!started_) return 0;
   const auto end = current_ >= 0 || stopped_ < first_ ? Clock::now() : stopped_;
   return std::chrono::duration<double>(end - first_).count();
+}
+
+double StageTimes::TotalCpuSeconds() const {
+  if (!started_) return 0;
+  return (current_ >= 0 || stopped_ < first_ ? ProcessCpuSeconds() : stoppedCpu_) - firstCpu_;
+}
+
+double ProcessCpuSeconds() {
+  rusage u{};
+  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long long PeakMemoryBytes() {

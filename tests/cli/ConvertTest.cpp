@@ -176,10 +176,11 @@ TEST(Convert, TimingsListEveryStageAndThePeakMemory) {
     start = end == std::string::npos ? r.err.size() : end + 1;
     ASSERT_EQ(line.rfind("timing: ", 0), 0u) << line;
     if (std::sscanf(line.c_str(), "timing: peak memory %lf MB", &peakMb) == 1) continue;
-    double seconds = -1;
+    double seconds = -1, cpu = -1;
     char name[200] = {0};
-    ASSERT_EQ(std::sscanf(line.c_str(), "timing: %lf s  %199[^\n]", &seconds, name), 2) << line;
+    ASSERT_EQ(std::sscanf(line.c_str(), "timing: %lf s wall %lf s cpu  %199[^\n]", &seconds, &cpu, name), 3) << line;
     EXPECT_GE(seconds, 0) << line;
+    EXPECT_GE(cpu, 0) << line;
     stages.push_back(name);
   }
   ASSERT_FALSE(stages.empty()) << r.err;
