@@ -146,9 +146,8 @@ class WordStages {
 
   // A page opened as a web page, its headings flattened, ready to be pasted.
   struct PageContent {
-    std::optional<Fragment> fragment;  // none when the page is empty
-    bool failed = false;
-    String error;  // why the page could not be opened
+    std::optional<DocumentData> data;  // none when the page could not be opened
+    String error;                      // why
   };
 
   // Pages are opened and imported on a pool of threads, each with an Application of its own,
@@ -221,18 +220,41 @@ class WordStages {
     }
   }
 
-  // Runs on any thread of the pool, with that thread's own Application.
+  // Runs on any thread of the pool, with that thread's own Application: the page's model is
+  // made there and handed over whole.
   static PageContent ImportPage(Application& importer, const String& file) {
     PageContent page;
+    try {
+      Document& topic = importer.Documents().Open(file, wdOpenFormatWebPages, false, true);
+      try {
+        Flatten(topic);
+        page.data = std::move(topic.Data());
+      } catch (...) {
+        topic.Close(wdDoNotSaveChanges);
+        throw;
+      }
+      topic.Close(wdDoNotSaveChanges);
+    } catch (const std::exception& ex) {
+      page.data.reset();
+      page.error = FromUtf8(ex.what());
+    }
+    return page;
+  }
+
+  // Pastes a page's content at the end of the document, through a document of the job's own
+  // Application that holds the page for as long as it takes.
+  void Paste(Application& app, PageContent page, const TTitleList& e) {
     Document* topic = nullptr;
     try {
-      topic = &importer.Documents().Open(file, wdOpenFormatWebPages, false, true);
-      Flatten(*topic);
+      if (!page.data) throw WordError(ToUtf8(page.error));
+      topic = &app.Documents().Add();
+      topic->Data() = std::move(*page.data);
       Range content = topic->Content();
       if (content.End() > content.Start()) {
         content.Copy();
-        page.fragment = std::move(importer.clipboard);
-        importer.clipboard.reset();
+        range_->Collapse(wdCollapseEnd);
+        range_->SetStyle(wdStyleNormal);
+        range_->Paste();
       }
       // Nothing reads the topic document again: close it rather than keep every page in memory
       // until the end.
@@ -244,24 +266,6 @@ class WordStages {
         } catch (...) {
         }
       }
-      page.failed = true;
-      page.error = FromUtf8(ex.what());
-    }
-    return page;
-  }
-
-  void Paste(Application& app, PageContent page, const TTitleList& e) {
-    try {
-      if (page.failed) throw WordError(ToUtf8(page.error));
-      if (page.fragment) {
-        app.clipboard = std::move(page.fragment);
-        range_->Collapse(wdCollapseEnd);
-        range_->SetStyle(wdStyleNormal);
-        range_->Paste();
-        app.clipboard.reset();  // the page is in the document now; do not keep a second copy
-      }
-    } catch (const std::exception& ex) {
-      app.clipboard.reset();
       String w = e.Url + u": " + FromUtf8(ex.what());
       job_.skipped_.push_back(e.Url);
       job_.host_.Warning(w);
