@@ -12,6 +12,9 @@
 #     --discard                  also convert with --outside discard (the contents pages alone)
 #     --pandoc                   also make a .docx of the contents pages with pandoc
 #     --libreoffice              also time LibreOffice's headless PDF conversion of the documents
+#     --page-numbers             let the conversion lay the document out with LibreOffice for the
+#                                contents' page numbers (by default --no-page-numbers is passed to
+#                                programs that have it: the layout is LibreOffice's time, not ours)
 #     --lo-timeout SECONDS       give up on a LibreOffice conversion after this long (default 900)
 #     --work DIR                 keep the projects and documents here (default: a temporary folder,
 #                                deleted at the end); projects already there are reused
@@ -25,6 +28,7 @@ threads=
 discard=0
 pandoc=0
 libreoffice=0
+page_numbers=0
 lo_timeout=900
 work=
 while [[ $# -gt 0 ]]; do
@@ -36,6 +40,7 @@ while [[ $# -gt 0 ]]; do
     --discard) discard=1; shift ;;
     --pandoc) pandoc=1; shift ;;
     --libreoffice) libreoffice=1; shift ;;
+    --page-numbers) page_numbers=1; shift ;;
     --lo-timeout) lo_timeout="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -63,6 +68,8 @@ has_timings=0
 "$program" convert --help 2>/dev/null | grep -q -- --timings && has_timings=1
 has_threads=0
 "$program" convert --help 2>/dev/null | grep -q -- --threads && has_threads=1
+layout_off=0
+((page_numbers)) || ! "$program" convert --help 2>/dev/null | grep -q -- '--\[no-\]page-numbers' || layout_off=1
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
 bytes_of() { xargs -a "$1" -d '\n' stat -c %s | awk '{ s += $1 } END { print s + 0 }'; }
@@ -110,6 +117,7 @@ convert() {
   shift 3
   local extra=()
   ((has_timings)) && extra+=(--timings)
+  ((layout_off)) && extra+=(--no-page-numbers)
   rm -f "$doc"
   measure "$label" "$doc.log" "$program" convert "$chm" -o "$doc" --quiet "${extra[@]}" "$@" || return 0
   docx_report "$doc" "$html"
@@ -120,7 +128,7 @@ convert() {
   return 0
 }
 
-echo "program: $program$( ((has_timings)) || echo ' (no --timings: no stage times)')"
+echo "program: $program$( ((has_timings)) || echo ' (no --timings: no stage times)')$( ((layout_off)) && echo ', --no-page-numbers')"
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
 for n in $sizes; do
   dir=$work/project-$n
