@@ -15,7 +15,8 @@ namespace qm::bench {
 inline std::filesystem::path CompileHelpProject(const std::filesystem::path& dir, const std::string& options,
                                                 const std::string& files) {
   std::ofstream(dir / "big.hhp", std::ios::binary)
-      << "[OPTIONS]\nCompiled file=big.chm\nLanguage=0x409 English (United States)\n" << options << "\n[FILES]\n"
+      << "[OPTIONS]\nCompiled file=big.chm\nLanguage=0x409 English (United States)\n"
+      << options << "\n[FILES]\n"
       << files;
   ProcessOptions o;
   o.WorkingDirectory = dir;
@@ -54,7 +55,8 @@ inline void WritePng(const std::filesystem::path& p, int w, int h, int seed) {
   for (int y = 0; y < h; ++y) {
     raw += '\0';  // no filter
     for (int x = 0; x < w; ++x)
-      raw += {char((x * 255 / w + seed * 40) & 0xFF), char((y * 255 / h + seed * 90) & 0xFF), char(seed * 70 & 0xFF)};
+      raw += {char((x * 255 / w + seed * 40) & 0xFF), char((y * 255 / h + seed * 90) & 0xFF),
+              char(seed * 70 & 0xFF)};
   }
   // zlib stream of stored blocks (at most 65535 bytes each), then the Adler-32 of the data.
   std::string z = "\x78\x01";
@@ -81,7 +83,7 @@ inline void WritePng(const std::filesystem::path& p, int w, int h, int seed) {
 // fragments (so it is cut). The rest makes it look like a class-library reference.
 struct ProjectShape {
   int pages = 2000;
-  int tableEvery = 0;       // every n-th page also lists members in a table of tableRows rows
+  int tableEvery = 0;  // every n-th page also lists members in a table of tableRows rows
   int tableRows = 0;
   int outsideEvery = 0;     // every n-th page is left out of the contents (reached by links only)
   int pictures = 1;         // distinct pictures, shown in turn
@@ -131,21 +133,26 @@ inline std::filesystem::path MakeHelpProject(const std::filesystem::path& dir, c
     files += "pages/" + name(i) + "\n";
     std::string b = "<html><head><title>Topic " + num + "</title>" + head +
                     "</head><body><div class=\"nav\"><img src=\"../images/" + pictures[0] + "\"> <a href=\"" +
-                    name(0) + "\">Home</a> | <a href=\"" + name((i + 1) % n) + "\">Next</a></div><h1>Topic " + num +
-                    "</h1>";
+                    name(0) + "\">Home</a> | <a href=\"" + name((i + 1) % n) + "\">Next</a></div><h1>Topic " +
+                    num + "</h1>";
     for (int k = 0; k < 8; ++k)
-      b += "<p><a name=\"s" + std::to_string(k) + "\"></a>Paragraph " + std::to_string(k) + " of topic " + num +
-           " (" + std::to_string(i * 31 + k * 977) + "), with <b>bold</b> and <i>italic</i> words and a link to <a href=\"" +
-           name((i * 7 + k) % n) + "#s" + std::to_string(k % 4) + "\">another topic</a>.</p>";
+      b += "<p><a name=\"s" + std::to_string(k) + "\"></a>Paragraph " + std::to_string(k) + " of topic " +
+           num + " (" + std::to_string(i * 31 + k * 977) +
+           "), with <b>bold</b> and <i>italic</i> words and a link to <a href=\"" + name((i * 7 + k) % n) +
+           "#s" + std::to_string(k % 4) + "\">another topic</a>.</p>";
     if (shape.styleSheet)
-      b += "<pre class=\"code\">function Topic" + num + "(const AValue: Integer; out AResult: string): Boolean;\n"
+      b += "<pre class=\"code\">function Topic" + num +
+           "(const AValue: Integer; out AResult: string): Boolean;\n"
            "  overload; virtual;</pre>";
-    b += "<p><img src=\"../images/" + pic + "\" width=\"900\" height=\"300\"></p><table border=\"1\"><tr><th>Name</th><th>Value</th></tr><tr><td>alpha " + num +
-         "</td><td>" + std::to_string(i * 3) + "</td></tr><tr><td>beta</td><td>" + std::to_string(i * 5) +
-         "</td></tr></table>";
+    b += "<p><img src=\"../images/" + pic +
+         "\" width=\"900\" height=\"300\"></p><table "
+         "border=\"1\"><tr><th>Name</th><th>Value</th></tr><tr><td>alpha " +
+         num + "</td><td>" + std::to_string(i * 3) + "</td></tr><tr><td>beta</td><td>" +
+         std::to_string(i * 5) + "</td></tr></table>";
     const bool members = shape.tableEvery > 0 && i % shape.tableEvery == 0;
     if (members) {
-      b += "<h2><a name=\"members\"></a>Members</h2><table class=\"members\"><tr><th>Member</th><th>Description</th><th>Type</th></tr>";
+      b += "<h2><a name=\"members\"></a>Members</h2><table "
+           "class=\"members\"><tr><th>Member</th><th>Description</th><th>Type</th></tr>";
       for (int r = 0; r < shape.tableRows; ++r) {
         const int target = (i + r * 13 + 1) % n;
         b += "<tr><td><a href=\"" + name(target) + "#s" + std::to_string(r % 8) + "\">Member" + num + "_" +

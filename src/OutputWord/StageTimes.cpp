@@ -63,7 +63,8 @@ double StageTimes::TotalCpuSeconds() const {
 double ProcessCpuSeconds() {
   rusage u{};
   if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long long PeakMemoryBytes() {

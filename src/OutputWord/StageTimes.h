@@ -1,8 +1,8 @@
 #pragma once
 // Wall and processor time of each stage of a conversion, taken from the job's reports: a stage
 // lasts from the report that names it to the next report naming another. The processor time is
-// the whole process's (every thread's), so it shows how much of a stage ran in parallel. The per-topic and per-picture reports
-// ("Processing (3 of 900) ...") count as one stage each.
+// the whole process's (every thread's), so it shows how much of a stage ran in parallel. The
+// per-topic and per-picture reports ("Processing (3 of 900) ...") count as one stage each.
 #include <chrono>
 #include <string>
 #include <vector>

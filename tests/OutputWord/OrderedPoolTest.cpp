@@ -24,7 +24,8 @@ TEST(OrderedPool, TakesEveryItemOnceInOrderWithinTheWindow) {
         if (i > lastTaken + c.ahead) ++beyond;
         ++made[size_t(i)];
         volatile long spin = 0;
-        for (int k = 0; k < 2000 * (i % 7); ++k) spin = spin + k;  // uneven work, so items finish out of order
+        for (int k = 0; k < 2000 * (i % 7); ++k)
+          spin = spin + k;  // uneven work, so items finish out of order
         --busy[size_t(slot)];
         return long(i) * i;
       });

@@ -203,7 +203,8 @@ TEST(Convert, SameDocumentWhateverTheNumberOfThreads) {
     std::map<std::string, std::string> first;
     for (const char* threads : {"1", "2", "5"}) {
       const fs::path doc = dir.path() / (std::string(fixture) + "-" + threads + ".docx");
-      RunResult r = run.Run({qm::test::FixtureChm(fixture).string(), "-o", doc.string(), "--threads", threads, "--quiet"});
+      RunResult r =
+          run.Run({qm::test::FixtureChm(fixture).string(), "-o", doc.string(), "--threads", threads, "--quiet"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
       qm::test::DocxPackage pkg(doc);
       std::map<std::string, std::string> parts;
