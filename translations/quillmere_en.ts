@@ -906,6 +906,10 @@ Several help files are converted one after another, each into a document named a
   --open                    open the document when done
   --keep-work DIR           copy the work folder to DIR (for inspection; one help file)
   --quiet                   no progress output
+  --threads N               threads that import pages, 1-64 (default: one per core);
+                            the document is the same whatever the number
+  --timings                 at the end, each stage&apos;s wall and processor time and the
+                            peak memory (on standard error, also with --quiet)
 </source>
         <translation>Usage: quillmere convert HELP.chm [-o OUT] [options]
        quillmere convert HELP.chm... [--output-dir DIR] [options]
@@ -948,6 +952,10 @@ Several help files are converted one after another, each into a document named a
   --open                    open the document when done
   --keep-work DIR           copy the work folder to DIR (for inspection; one help file)
   --quiet                   no progress output
+  --threads N               threads that import pages, 1-64 (default: one per core);
+                            the document is the same whatever the number
+  --timings                 at the end, each stage&apos;s wall and processor time and the
+                            peak memory (on standard error, also with --quiet)
 </translation>
     </message>
     <message>

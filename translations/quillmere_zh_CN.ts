@@ -906,6 +906,10 @@ Several help files are converted one after another, each into a document named a
   --open                    open the document when done
   --keep-work DIR           copy the work folder to DIR (for inspection; one help file)
   --quiet                   no progress output
+  --threads N               threads that import pages, 1-64 (default: one per core);
+                            the document is the same whatever the number
+  --timings                 at the end, each stage&apos;s wall and processor time and the
+                            peak memory (on standard error, also with --quiet)
 </source>
         <translation>用法：quillmere convert HELP.chm [-o OUT] [选项]
       quillmere convert HELP.chm... [--output-dir DIR] [选项]
@@ -948,6 +952,10 @@ Several help files are converted one after another, each into a document named a
   --open                    完成后打开文档
   --keep-work DIR           把工作文件夹复制到 DIR（供检查；一个帮助文件时）
   --quiet                   不显示进度
+  --threads N               导入页面的线程数，1-64（默认：每个处理器核心一个）；
+                            线程数不影响所得文档
+  --timings                 结束时列出每个阶段的实际耗时、处理器时间以及内存峰值
+                            （写到标准错误，--quiet 时也写）
 </translation>
     </message>
     <message>

@@ -2,13 +2,23 @@
 
 #include <sys/resource.h>
 
+#include "platform/Tr.h"
+
 namespace qm {
 
 namespace {
 
+// The report texts of a pattern such as "Processing (%1 of %2) %3..." start with what comes
+// before its first argument, in the user's language.
+bool FromPattern(const String& info, const char* pattern) {
+  const String text = Tr("Job", pattern);
+  const size_t head = text.find(u"%1");
+  return head != String::npos && head > 0 && info.compare(0, head, text, 0, head) == 0;
+}
+
 String StageOf(const String& info) {
-  if (info.rfind(u"Processing (", 0) == 0) return u"Processing topics";
-  if (info.rfind(u"Resizing inline Shapes (", 0) == 0) return u"Resizing inline Shapes...";
+  if (FromPattern(info, "Processing (%1 of %2) %3...")) return u"Processing topics";
+  if (FromPattern(info, "Resizing inline Shapes (%1 of %2)...")) return Tr("Job", "Resizing inline Shapes...");
   return info;
 }
 
