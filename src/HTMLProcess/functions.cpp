@@ -181,6 +181,9 @@ bool IsSimilarText(const String& s1, const String& s2) {
     if (j > lb) {
       ++i;
       j = resume;
+      // Each position of a (and the one just past its end) counts at most once: when even all
+      // that are left could not lift the total past the mark, the answer is already known.
+      if ((total + run + (i <= la + 1 ? la + 2 - i : 0)) * 5 <= la * 4) return false;
     }
   }
   // total / la > 0.8, in integers.
