@@ -26,16 +26,14 @@ namespace {
 // A temporary folder removed with everything in it when the run ends, however it ends.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const char* prefix) : path_(ToNativePath(MakeTempFolder(prefix))) {}
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
+  explicit ScratchFolder(const char* prefix) : folder_(MakeTempFolder(prefix)), path_(ToNativePath(folder_)) {}
+  ~ScratchFolder() { DeleteFolder(folder_); }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   const fs::path& Path() const { return path_; }
 
  private:
+  std::u16string folder_;
   fs::path path_;
 };
 

@@ -5,18 +5,13 @@
 #include <set>
 #include <string>
 
+#include "platform/StringList.h"
+
 namespace qm::word {
 
 namespace {
 
 const String kIndexCode = u"INDEX \\e \", \" \\h \"A\"";
-
-String Lower(const String& s) {
-  String r = s;
-  for (char16_t& c : r)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  return r;
-}
 
 // The index styles (Word's "index 1" .. "index 9"): each level indented further, a long entry's
 // next lines hanging under its text.
@@ -58,7 +53,7 @@ std::vector<Paragraph> IndexResult(DocumentData& doc, const std::vector<IndexEnt
   int depth = 0;
   for (const IndexEntry& e : entries) {
     Node* n = &root;
-    for (const String& part : e.path) n = &n->children[{Lower(part), part}];
+    for (const String& part : e.path) n = &n->children[{LowerAscii(part), part}];
     if (n == &root) continue;
     n->text = e.path.back();
     depth = std::max(depth, int(e.path.size()));
